@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Application.h"
+
+#include "DialogPresenter.h"
+#include "Exception.h"
+#include "MessageBoxFlags.h"
+
+#include <QCoreApplication>
+
+Application::Application(DialogPresenter& dialogs) : m_dialogs(dialogs) {}
+
+bool Application::guard(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const Exception& e) {
+        showException(e.message());
+    } catch (const std::exception& e) {
+        showException(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+QString Application::errorDialogText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void Application::showException(const QString& message)
+{
+    m_dialogs.messageBox(errorDialogText(message), m_title, MessageBoxFlags::Ok | MessageBoxFlags::IconError);
+}
+
+void Application::showMessage(const QString& text)
+{
+    m_dialogs.messageBox(text, m_title, MessageBoxFlags::Ok);
+}
+
+void Application::processMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void Application::terminate(int exitCode)
+{
+    m_terminateRequested = true;
+    m_exitCode = exitCode;
+    // Queued, like a posted quit message: the loop ends when it gets to it,
+    // also when the request is made before the loop has started.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}

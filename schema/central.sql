@@ -1,0 +1,23 @@
+-- The maker's central database: published table versions and the update log.
+CREATE TABLE IF NOT EXISTS ibptvigente (
+  id INT NOT NULL AUTO_INCREMENT,
+  datavigencia DATE NULL DEFAULT NULL,
+  dataprocessamento DATETIME NULL DEFAULT NULL,
+  datalancamento DATE NULL DEFAULT NULL,
+  horalancamento TIME NULL DEFAULT NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+
+CREATE TABLE IF NOT EXISTS ibptatualizado (
+  id INT NOT NULL AUTO_INCREMENT,
+  data DATE NULL DEFAULT NULL,
+  hora TIME NULL DEFAULT NULL,
+  codigoqor DOUBLE NULL DEFAULT NULL,
+  filial VARCHAR(50) NULL DEFAULT NULL,
+  usuario VARCHAR(50) NULL DEFAULT 'IBPT',
+  local VARCHAR(100) NULL DEFAULT NULL,
+  inicio VARCHAR(15) NULL DEFAULT NULL,
+  final VARCHAR(15) NULL DEFAULT NULL,
+  dataprocessamento DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=latin1;

@@ -1,0 +1,31 @@
+-- The store's database: its configuration row and its copy of the tax table.
+CREATE TABLE IF NOT EXISTS configuracao (
+  controle INT NOT NULL,
+  nome VARCHAR(50) NULL DEFAULT NULL,
+  estado VARCHAR(2) NULL DEFAULT NULL,
+  codigoqor DOUBLE NULL DEFAULT NULL,
+  PRIMARY KEY (controle)
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
+
+CREATE TABLE IF NOT EXISTS ibpt (
+  id INT NOT NULL AUTO_INCREMENT,
+  codigo VARCHAR(15) NULL DEFAULT NULL,
+  ex VARCHAR(50) NULL DEFAULT NULL,
+  tipo INT NOT NULL DEFAULT 0,
+  descricao VARCHAR(500) NULL DEFAULT NULL,
+  nacionalfederal DOUBLE NULL DEFAULT NULL,
+  importadosfederal DOUBLE NULL DEFAULT NULL,
+  estadual DOUBLE NULL DEFAULT NULL,
+  municipal DOUBLE NULL DEFAULT NULL,
+  vigenciainicio VARCHAR(50) NULL DEFAULT NULL,
+  vigenciafim VARCHAR(50) NULL DEFAULT NULL,
+  chave VARCHAR(50) NULL DEFAULT NULL,
+  versao VARCHAR(50) NULL DEFAULT NULL,
+  fonte VARCHAR(50) NULL DEFAULT NULL,
+  Ativa VARCHAR(1) NULL DEFAULT NULL,
+  uf VARCHAR(2) NULL DEFAULT NULL,
+  datavenc DATE NULL DEFAULT NULL,
+  PRIMARY KEY (id),
+  KEY codigo (codigo),
+  KEY datavenc (datavenc)
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "DialogPresenter.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Records every message box the code under test shows and closes it at once.
+// An optional hook runs while the box is "open", so a test can look at the
+// program's state at that moment (timers held, windows shown).
+class DialogRecorder : public DialogPresenter
+{
+public:
+    struct Box
+    {
+        QString text;
+        QString caption;
+        unsigned flags = 0;
+        bool operator==(const Box&) const = default;
+    };
+
+    void messageBox(const QString& text, const QString& caption, unsigned flags) override;
+
+    QList<Box> boxes;
+    std::function<void(const Box&)> whileOpen;
+};
+
+std::ostream& operator<<(std::ostream& os, const DialogRecorder::Box& box);
