@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class MyConnection;
+
+// The run's row in the central `ibptatualizado`: inserted when the run starts,
+// completed with the counts when the local table has been refilled. A row whose
+// `inicio` and `final` stay empty marks a run that did not complete.
+class UpdateLog
+{
+public:
+    static constexpr int kFilialWidth = 50;
+    static constexpr int kLocalWidth = 100;
+    static constexpr int kCountWidth = 15;
+
+    explicit UpdateLog(MyConnection& central);
+
+    // Returns the id the server gave the new row (the run's LogId).
+    int insertStart(const QString& storeName, double codigoqor, const QString& localIdentity, const QDateTime& now);
+
+    // Sets `inicio` to totalRecords and `final` to lastIndex + 1. When no row has
+    // logId, a new row with only these two columns is inserted, so the counts are
+    // never lost.
+    void complete(int logId, double totalRecords, int lastIndex);
+
+private:
+    MyConnection& m_central;
+};
