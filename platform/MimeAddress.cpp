@@ -78,13 +78,12 @@ QByteArray MimeAddress::headerText() const
 
 QString MimeAddress::rejectionReason(const QString& address)
 {
-    for (QChar c : address) {
-        if (c == u'\r' || c == u'\n')
-            return QStringLiteral("line breaks are not allowed in an address");
-        if (c == u'<' || c == u'>')
-            return QStringLiteral("angle brackets are not allowed in an address");
+    if (address.contains(u'\r') || address.contains(u'\n'))
+        return QStringLiteral("line breaks are not allowed in an address");
+    if (address.contains(u'<') || address.contains(u'>'))
+        return QStringLiteral("angle brackets are not allowed in an address");
+    for (QChar c : address)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return QStringLiteral("control characters are not allowed in an address");
-    }
     return QString();
 }

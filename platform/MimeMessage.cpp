@@ -53,10 +53,9 @@ QByteArray rfc5322Date(const QDateTime& date)
 {
     const QLocale c = QLocale::c();
     const int offset = date.offsetFromUtc() / 60;
-    const QString zone = QStringLiteral("%1%2%3")
-                             .arg(offset < 0 ? u'-' : u'+')
-                             .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
-                             .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+    const QString zone = QString(offset < 0 ? u'-' : u'+') + QStringLiteral("%1%2")
+                                                                .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+                                                                .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
     return (c.toString(date, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) + zone).toLatin1();
 }
 

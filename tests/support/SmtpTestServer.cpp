@@ -196,6 +196,8 @@ private:
 
     bool send(const QByteArray& text)
     {
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            return false;
         m_socket.write(text + "\r\n");
         return m_socket.waitForBytesWritten(10000) || m_socket.bytesToWrite() == 0;
     }
@@ -255,7 +257,8 @@ void SmtpTestServer::run(std::promise<quint16>* ready)
                 ++m_connections;
             }
             Session(*this, socket).run();
-            socket.waitForBytesWritten(1000);
+            if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() > 0)
+                socket.waitForBytesWritten(1000);
             socket.disconnectFromHost();
             if (socket.state() != QAbstractSocket::UnconnectedState)
                 socket.waitForDisconnected(1000);

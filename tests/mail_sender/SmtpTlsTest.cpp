@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MailSender.h"
+#include "SmtpError.h"
+#include "SmtpTestServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SmtpTls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (SmtpTestServer::testCertificate().certFile.isEmpty())
+            GTEST_SKIP() << "the openssl command could not make a test certificate";
+    }
+
+    static SmtpTestServer::Options options(bool implicitTls, bool offerStartTls)
+    {
+        SmtpTestServer::Options o;
+        o.implicitTls = implicitTls;
+        o.offerStartTls = offerStartTls;
+        o.authMechanisms = {"LOGIN", "PLAIN"};
+        o.user = "ibpt=qor.test";
+        o.password = "TestPass1234";
+        return o;
+    }
+
+    static std::string send(quint16 port, bool ssl, bool tls)
+    {
+        TMailSender sender;
+        sender.Host = "127.0.0.1";
+        sender.Port = QString::number(port);
+        sender.From = "ibpt@qor.test";
+        sender.Username = "ibpt=qor.test";
+        sender.Password = "TestPass1234";
+        sender.SetSSL = ssl;
+        sender.SetTLS = tls;
+        sender.Subject = "TABELA IBPT ATUALIZADA";
+        sender.Body = {"x"};
+        sender.AddAddress("gerencia@qor.test", "EMPRESA");
+        sender.setTimeoutMs(5000);
+        try {
+            sender.Send();
+            return "(sent)";
+        } catch (const ESmtpError& e) {
+            return e.message().toStdString();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(SmtpTls, StartTlsIsUsedWhenOfferedAndSkippedWhenNot)
+{
+    struct Case
+    {
+        const char* name;
+        bool offered;
+        bool encrypted;
+    };
+    for (const Case& c : {Case{"offered", true, true}, Case{"not offered", false, false}}) {
+        SCOPED_TRACE(c.name);
+        SmtpTestServer server(options(false, c.offered));
+        EXPECT_EQ(send(server.port(), false, true), "(sent)");
+        ASSERT_EQ(server.messages().size(), 1);
+        EXPECT_EQ(server.messages()[0].encrypted, c.encrypted);
+        EXPECT_EQ(server.messages()[0].authUser, "ibpt=qor.test");
+        EXPECT_EQ(server.commands().contains("STARTTLS"), c.offered);
+    }
+}
+
+TEST_F(SmtpTls, StartTlsIsNotUsedWithoutTheTlsSwitch)
+{
+    SmtpTestServer server(options(false, true));
+    EXPECT_EQ(send(server.port(), false, false), "(sent)");
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_FALSE(server.messages()[0].encrypted);
+}
+
+TEST_F(SmtpTls, SslIsTlsFromTheFirstByteAlsoWithTlsOn)
+{
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls);
+        SmtpTestServer server(options(true, true));
+        EXPECT_EQ(send(server.port(), true, tls), "(sent)");
+        ASSERT_EQ(server.messages().size(), 1);
+        EXPECT_TRUE(server.messages()[0].encrypted);
+        EXPECT_FALSE(server.commands().contains("STARTTLS"));
+    }
+}
+
+TEST_F(SmtpTls, RefusedStartTlsFailsTheLogin)
+{
+    SmtpTestServer server(options(false, true));
+    server.script("STARTTLS", {"454 4.7.0 TLS not available", "454 4.7.0 TLS not available", "454 4.7.0 TLS not available"});
+    EXPECT_EQ(send(server.port(), false, true), "SMTP Error: Unable to Login.\r\n454 4.7.0 TLS not available");
+    EXPECT_EQ(server.connections(), 3);
+}
+
+TEST_F(SmtpTls, SslAgainstAPlainServerFailsTheHandshake)
+{
+    SmtpTestServer server(options(false, false));
+    const std::string message = send(server.port(), true, false);
+    EXPECT_TRUE(message.starts_with("SMTP Error: Unable to Login.\r\n")) << message;
+    EXPECT_EQ(server.messages().size(), 0);
+}
