@@ -4,6 +4,7 @@
 #include "DialogPresenter.h"
 #include "Exception.h"
 #include "MessageBoxFlags.h"
+#include "RunLog.h"
 
 #include <QCoreApplication>
 
@@ -29,13 +30,21 @@ QString Application::errorDialogText(const QString& message)
     return message;
 }
 
+void Application::log(const QString& line) const
+{
+    if (m_log)
+        m_log->write(line);
+}
+
 void Application::showException(const QString& message)
 {
+    log(QStringLiteral("error: ") + message);
     m_dialogs.messageBox(errorDialogText(message), m_title, MessageBoxFlags::Ok | MessageBoxFlags::IconError);
 }
 
 void Application::showMessage(const QString& text)
 {
+    log(QStringLiteral("message: ") + text);
     m_dialogs.messageBox(text, m_title, MessageBoxFlags::Ok);
 }
 
@@ -46,6 +55,7 @@ void Application::processMessages()
 
 void Application::terminate(int exitCode)
 {
+    log(QStringLiteral("end, exit code %1").arg(exitCode));
     m_terminateRequested = true;
     m_exitCode = exitCode;
     // Queued, like a posted quit message: the loop ends when it gets to it,

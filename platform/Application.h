@@ -6,6 +6,7 @@
 #include <functional>
 
 class DialogPresenter;
+class RunLog;
 
 // The program-wide application object: its title, its dialogs, the one place
 // where exceptions leaving an event handler are caught and shown, and the
@@ -18,6 +19,10 @@ public:
     const QString& title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }
     DialogPresenter& dialogs() const { return m_dialogs; }
+
+    // Where starts, steps and errors are written; none by default.
+    void setLog(RunLog* log) { m_log = log; }
+    void log(const QString& line) const;
 
     bool showMainForm() const { return m_showMainForm; }
     void setShowMainForm(bool show) { m_showMainForm = show; }
@@ -44,6 +49,7 @@ public:
 
 private:
     DialogPresenter& m_dialogs;
+    RunLog* m_log = nullptr;
     QString m_title;
     bool m_showMainForm = true;
     bool m_terminateRequested = false;

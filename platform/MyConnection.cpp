@@ -23,8 +23,8 @@ QString nextConnectionName()
 void refuseLocalInfile(QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "MYSQL*") != 0)
-        return;
+    if (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)
+        throw EDatabaseError(QStringLiteral("unexpected MySQL client handle"));
     if (MYSQL* mysql = *static_cast<MYSQL* const*>(handle.data())) {
         unsigned int off = 0;
         mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &off);

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ImportRun.h"
+
+#include "Application.h"
+#include "DialogPresenter.h"
+#include "IBPTax.h"
+#include "ImportView.h"
+#include "LocalTaxTable.h"
+#include "MessageBoxFlags.h"
+#include "MyConnection.h"
+#include "OleDate.h"
+#include "RegionalFormats.h"
+#include "StoreConfiguration.h"
+#include "TableFolder.h"
+#include "UpdateLog.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+const QString kStateWithTable = QStringLiteral("RJ");
+const QString kCaption = QStringLiteral("Atenção");
+
+// Runs the cleanup on every way out of a scope, also when an exception passes.
+template <typename F>
+class Finally
+{
+public:
+    explicit Finally(F f) : m_f(std::move(f)) {}
+    ~Finally() noexcept(false)
+    {
+        if (std::uncaught_exceptions() > m_pending) {
+            try {
+                m_f();
+            } catch (...) {
+                // The first failure is the one the user must see.
+            }
+        } else {
+            m_f();
+        }
+    }
+
+private:
+    F m_f;
+    int m_pending = std::uncaught_exceptions();
+};
+
+} // namespace
+
+ImportRun::ImportRun(Services services) : m_s(std::move(services)) {}
+
+QString ImportRun::progressText(double total, int index)
+{
+    return QStringLiteral("Total de Registro para Atulizar ") + RegionalFormats::generalNumber(total)
+           + QStringLiteral(" / Resgistros Atualizados : ") + QString::number(index);
+}
+
+QTime ImportRun::timeOfDay() const
+{
+    return m_s.now().time();
+}
+
+void ImportRun::step(const QString& what)
+{
+    m_s.app.log(QStringLiteral("run: ") + what);
+}
+
+void ImportRun::btn1Click()
+{
+    m_outcome = Outcome::Reconnecting;
+    step(QStringLiteral("1 re-open central connection"));
+    m_s.central.setConnected(false);
+    m_s.central.setConnected(true);
+    m_outcome = Outcome::Failed;
+
+    m_s.view.stopTimer3();
+    m_s.view.hideForRun();
+    m_s.view.showTaskbarEntry();
+
+    step(QStringLiteral("5 clean table folder"));
+    m_s.folder.CleanTableFolder();
+
+    step(QStringLiteral("6 insert update log row"));
+    m_run.LocalIdentity = m_s.localIdentity();
+    m_run.LogId = m_s.log.insertStart(m_s.store.nome(), m_s.store.codigoqor(), m_run.LocalIdentity, m_s.now());
+    step(QStringLiteral("6 log id %1, local %2").arg(m_run.LogId).arg(m_run.LocalIdentity));
+
+    m_run.StoreState = m_s.store.estado();
+    const bool stateWithTable = m_run.StoreState == kStateWithTable;
+    if (stateWithTable) {
+        step(QStringLiteral("7 fetch table file"));
+        if (!m_s.folder.FetchTableFile()) {
+            m_outcome = Outcome::FetchFailed;
+            step(QStringLiteral("7 fetch failed"));
+            return;
+        }
+    } else {
+        step(QStringLiteral("7 no fetch for state \"%1\"").arg(m_run.StoreState));
+    }
+
+    m_s.view.setButtonEnabled(false);
+    m_s.view.showLabel(QStringLiteral("label5"));
+    m_s.view.showLabel(QStringLiteral("label8"));
+    const QTime start = timeOfDay();
+    m_run.StartTime = OleDate::fromTime(start);
+    m_s.view.setLabel(QStringLiteral("label5"), RegionalFormats::longTime(start));
+
+    step(QStringLiteral("11 create ibpt_old"));
+    m_s.table.createOldTable();
+    m_run.TotalRecords = 0;
+    m_run.LastIndexValue = 0;
+
+    // A store outside the state has no table file to read: it goes straight
+    // to the state gate instead of failing on a file this run never fetched.
+    if (stateWithTable) {
+        step(QStringLiteral("12 read table file"));
+        if (!m_s.reader.AbrirTabela(m_s.folder.tableFilePath())) {
+            m_outcome = Outcome::NoRecords;
+            step(QStringLiteral("12 no usable record"));
+            m_s.folder.ArchiveTableFile(m_s.now());
+            m_s.view.stopTimer3();
+            m_s.view.closeWindow();
+            return;
+        }
+        step(QStringLiteral("12 read %1 records, version %2")
+                 .arg(m_s.reader.Itens().Count())
+                 .arg(m_s.reader.VersaoArquivo()));
+    }
+
+    if (m_s.store.estado() != kStateWithTable) {
+        step(QStringLiteral("13 state gate"));
+        m_s.app.dialogs().messageBox(QStringLiteral("Tabela em Vigencia\r\n"), kCaption,
+                                     MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost);
+        m_outcome = Outcome::StateGate;
+        m_s.folder.ArchiveTableFile(m_s.now());
+        m_s.view.stopTimer3();
+        m_s.view.closeWindow();
+        return;
+    }
+
+    step(QStringLiteral("14 replace local table"));
+    m_s.view.suspendTable();
+    {
+        Finally finish([this] { finishStoring(); });
+        storeRecords();
+    }
+    m_s.view.setLabel(QStringLiteral("Label11"), RegionalFormats::generalNumber(m_run.LastIndex));
+    step(QStringLiteral("17 stored %1 of %2 in %3")
+             .arg(m_run.LastIndex + 1)
+             .arg(RegionalFormats::generalNumber(m_run.TotalRecords))
+             .arg(m_s.view.label(QStringLiteral("label6"))));
+
+    step(QStringLiteral("19 re-open central connection"));
+    m_s.central.setConnected(false);
+    m_s.central.setConnected(true);
+    step(QStringLiteral("20 complete update log row"));
+    m_s.log.complete(m_run.LogId, m_run.TotalRecords, m_run.LastIndex);
+
+    step(QStringLiteral("21 send report mail"));
+    m_s.sendReport({m_s.view.label(QStringLiteral("label5")), m_s.view.label(QStringLiteral("label4")),
+                    m_s.view.label(QStringLiteral("label6")), m_s.view.label(QStringLiteral("Label9")),
+                    m_s.view.label(QStringLiteral("Label11")), m_run.LocalIdentity, m_s.reader.VersaoArquivo(),
+                    m_s.store.nome()});
+
+    m_s.view.showResult();
+    m_s.app.dialogs().messageBox(QStringLiteral("A Messagem Foi Enviada com Sucesso"), kCaption,
+                                 MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation);
+    m_s.app.dialogs().messageBox(QStringLiteral("Concluido com Sucesso\r\n"), kCaption,
+                                 MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost);
+
+    step(QStringLiteral("24 archive table file"));
+    m_s.folder.ArchiveTableFile(m_s.now());
+    m_outcome = Outcome::Completed;
+    m_s.view.stopTimer3();
+    m_s.view.closeWindow();
+}
+
+void ImportRun::storeRecords()
+{
+    m_s.view.setLabel(QStringLiteral("label1"), QStringLiteral("Atualizando tabela IBPT..."));
+    const int count = m_s.reader.Itens().Count();
+    m_run.TotalRecords = count;
+    if (count == 0)
+        return;
+    m_lastPaintMs = -1;
+    m_s.table.replaceContents(m_s.reader, [this, count](int lastStored) { reportProgress(lastStored, lastStored == count - 1); });
+}
+
+void ImportRun::reportProgress(int index, bool last)
+{
+    m_run.CurrentIndex = index;
+    m_run.LastIndex = index;
+    m_run.LastIndexValue = index;
+    // Painting is throttled; the last text is always painted, so it is exact.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 nowMs = clock.elapsed();
+    if (!last && m_lastPaintMs >= 0 && nowMs - m_lastPaintMs < kProgressPaintMs)
+        return;
+    m_lastPaintMs = nowMs;
+    m_s.view.setLabel(QStringLiteral("label1"), progressText(m_run.TotalRecords, index));
+    m_s.view.repaintLabel1();
+    m_s.app.processMessages();
+}
+
+void ImportRun::finishStoring()
+{
+    m_s.view.resumeTable();
+    m_s.view.setResultLayout();
+    const QTime end = timeOfDay();
+    m_s.view.setLabel(QStringLiteral("label4"), RegionalFormats::longTime(end));
+    m_run.EndTime = OleDate::fromTime(end);
+    m_run.Elapsed = m_run.EndTime - m_run.StartTime;
+    m_s.view.setLabel(QStringLiteral("label6"), RegionalFormats::elapsed(m_run.Elapsed));
+    m_s.view.setLabel(QStringLiteral("Label9"), RegionalFormats::generalNumber(m_run.TotalRecords));
+}

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FrmSairBackup.h"
+
+#include "Application.h"
+#include "StoreConfiguration.h"
+#include "TrayIconEx.h"
+
+TfrmSairBackup::TfrmSairBackup(Application& app, const StoreConfiguration& store, TrayIconEx& tray)
+    : m_app(app), m_store(store), m_tray(tray)
+{
+    setObjectName(QStringLiteral("frmSairBackup"));
+    FormCreate();
+}
+
+QString TfrmSairBackup::captionFor(const QString& storeName)
+{
+    // The user-name slot stays empty: the program has no user name to put there.
+    const QString userName;
+    return QStringLiteral("Atualizado 11-12-2023 / 19:30  - Nome do Usuario : ") + userName + QStringLiteral(" - ")
+           + storeName;
+}
+
+void TfrmSairBackup::FormCreate()
+{
+    hide();
+    setWindowState(Qt::WindowMinimized);
+    m_tray.Active = true;
+    m_tray.Animated = true;
+    m_tray.setHideForm(true);
+    m_app.setShowMainForm(false);
+    setWindowTitle(captionFor(m_store.nome()));
+}
