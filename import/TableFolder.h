@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class Application;
+class TDownloader;
+
+// The table folder "ibpt" beside the program: emptied at the start of every run,
+// filled by the download of the state's table file, and left with a stamped
+// archive copy of it at the end.
+class TableFolder
+{
+public:
+    TableFolder(QString programFolder, Application& app, TDownloader& downloader, QString downloadUrl);
+
+    static inline const QString kTableFileName = QStringLiteral("TabelaIBPTaxRJ.csv");
+
+    QString folderPath() const;
+    QString tableFilePath() const;
+    // "TabelaIBPTaxRJ" + ddmmyyyyhhnnss of the local time + ".csv".
+    QString archiveFilePath(const QDateTime& when) const;
+
+    // Deletes every file directly in the folder and removes the folder when
+    // nothing is left; the first file that cannot be deleted raises EFileError.
+    void CleanTableFolder();
+    // Downloads the table file; a file-system failure is shown as "Erro " +
+    // message and gives false. Network and HTTP failures give true.
+    bool FetchTableFile();
+    // Renames the table file to its archive name; never overwrites an archive
+    // copy and never raises.
+    void ArchiveTableFile(const QDateTime& now = QDateTime::currentDateTime());
+
+private:
+    QString m_programFolder;
+    Application& m_app;
+    TDownloader& m_downloader;
+    QString m_downloadUrl;
+};

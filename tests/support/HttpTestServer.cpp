@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HttpTestServer.h"
+
+#include <httplib.h>
+
+#include <QThread>
+
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+struct HttpTestServer::Impl
+{
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    QMap<QByteArray, Answer> answers;
+    QList<Request> requests;
+
+    void handle(const httplib::Request& req, httplib::Response& res)
+    {
+        Request recorded;
+        recorded.method = QByteArray::fromStdString(req.method);
+        recorded.path = QByteArray::fromStdString(req.path);
+        for (const auto& [name, value] : req.headers)
+            recorded.headers.insert(QByteArray::fromStdString(name).toLower(), QByteArray::fromStdString(value));
+        Answer answer;
+        bool found = false;
+        {
+            std::lock_guard lock(mutex);
+            requests.append(recorded);
+            found = answers.contains(recorded.path);
+            if (found)
+                answer = answers.value(recorded.path);
+        }
+        if (!found) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        // The server object hands us the request it owns; clearing the parsed
+        // ranges is the way to answer a Range request with exactly the script.
+        if (!answer.ranges)
+            const_cast<httplib::Request&>(req).ranges.clear();
+        for (const auto& [name, value] : answer.headers)
+            res.set_header(name.toStdString(), value.toStdString());
+        const std::string type = "application/octet-stream";
+        if (answer.announcedLength > answer.body.size()) {
+            res.status = answer.status;
+            const std::string body = answer.body.toStdString();
+            res.set_content_provider(size_t(answer.announcedLength), type,
+                                     [body](size_t, size_t, httplib::DataSink& sink) {
+                                         sink.write(body.data(), body.size());
+                                         return false; // cuts the connection short
+                                     });
+            return;
+        }
+        if (answer.chunked) {
+            res.status = answer.status;
+            const std::string body = answer.body.toStdString();
+            res.set_chunked_content_provider(type, [body](size_t, httplib::DataSink& sink) {
+                sink.write(body.data(), body.size());
+                sink.done();
+                return true;
+            });
+            return;
+        }
+        // Left unset, the status becomes 206 for a Range request on a file answer.
+        if (!(answer.ranges && answer.status == 200))
+            res.status = answer.status;
+        res.set_content(answer.body.toStdString(), type);
+    }
+};
+
+HttpTestServer::Answer HttpTestServer::file(QByteArray content)
+{
+    Answer answer;
+    answer.body = std::move(content);
+    answer.ranges = true;
+    return answer;
+}
+
+HttpTestServer::Answer HttpTestServer::redirect(const QString& location)
+{
+    Answer answer;
+    answer.status = 302;
+    answer.body = "moved";
+    answer.headers.append({"Location", location.toUtf8()});
+    return answer;
+}
+
+HttpTestServer::HttpTestServer() : d(std::make_unique<Impl>())
+{
+    d->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); });
+    d->port = d->server.bind_to_any_port("127.0.0.1");
+    if (d->port <= 0)
+        throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    while (!d->server.is_running())
+        QThread::msleep(1);
+}
+
+HttpTestServer::~HttpTestServer()
+{
+    d->server.stop();
+    d->thread.join();
+}
+
+quint16 HttpTestServer::port() const
+{
+    return quint16(d->port);
+}
+
+QString HttpTestServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(d->port).arg(path);
+}
+
+void HttpTestServer::setAnswer(const QString& path, Answer answer)
+{
+    std::lock_guard lock(d->mutex);
+    d->answers.insert(path.toUtf8(), std::move(answer));
+}
+
+QList<HttpTestServer::Request> HttpTestServer::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
