@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Measures how long replacing the store's `ibpt` takes, against the two
+// yardsticks: one autocommitted INSERT per row (how the table used to be
+// refilled) and LOAD DATA LOCAL INFILE through the mariadb client (the floor).
+//
+//   bench_replace [--reps N] [--batch N] [--sweep] TABLEFILE...
+// The server comes from IBPT_TEST_DB_PORT and IBPT_TEST_DB_SOCKET (scripts/bench).
+
+#include "AnsiText.h"
+#include "Exception.h"
+#include "IBPTax.h"
+#include "IbptRowMapping.h"
+#include "LocalTaxTable.h"
+#include "MyConnection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QString kDatabase = QStringLiteral("bench_replace");
+const QString kUser = QStringLiteral("bench_replace");
+const QString kPassword = QStringLiteral("bench-replace-pw");
+
+struct Options
+{
+    int reps = 5;
+    int batch = LocalTaxTable::kDefaultBatchRows;
+    bool sweep = false;
+    QStringList files;
+};
+
+[[noreturn]] void fail(const QString& text)
+{
+    std::fprintf(stderr, "bench_replace: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+// Administrator session over the server's socket: sets up the user and database.
+QSqlDatabase admin()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench-admin"));
+    db.setUserName(QStringLiteral("root"));
+    db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + qEnvironmentVariable("IBPT_TEST_DB_SOCKET"));
+    if (!db.open())
+        fail(QStringLiteral("cannot reach the MariaDB: ") + db.lastError().text());
+    return db;
+}
+
+void adminExec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        fail(sql + QStringLiteral(": ") + q.lastError().text());
+}
+
+void prepareServer(QSqlDatabase& db)
+{
+    adminExec(db, QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(kUser, kPassword));
+    adminExec(db, QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(kDatabase, kUser));
+}
+
+// A fresh store database whose `ibpt` has the given engine.
+void freshDatabase(QSqlDatabase& db, const QString& engine)
+{
+    adminExec(db, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(kDatabase));
+    adminExec(db, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET latin1").arg(kDatabase));
+    QFile schema(QStringLiteral(IBPT_SCHEMA_DIR "/local.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read ") + schema.fileName());
+    QString statement;
+    for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
+        if (line.trimmed().startsWith(QStringLiteral("--")))
+            continue;
+        statement += line + u'\n';
+        if (line.trimmed().endsWith(u';')) {
+            adminExec(db, QStringLiteral("USE `%1`").arg(kDatabase));
+            adminExec(db, statement);
+            statement.clear();
+        }
+    }
+    adminExec(db, QStringLiteral("ALTER TABLE `%1`.ibpt ENGINE=%2").arg(kDatabase, engine));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double timeMs(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double medianMs(int reps, const std::function<void()>& before, const std::function<void()>& work)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < reps; ++i) {
+        before();
+        runs.push_back(timeMs(work));
+    }
+    return median(runs);
+}
+
+int rowCount(MyConnection& local)
+{
+    QSqlQuery q = local.exec(QStringLiteral("SELECT COUNT(*) FROM ibpt"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// How the table used to be refilled: emptied, then one INSERT per row, each
+// committed on its own.
+void rowByRow(MyConnection& local, const TIBPTax& reader)
+{
+    local.exec(QStringLiteral("TRUNCATE TABLE ibpt"));
+    QSqlQuery insert(local.database());
+    if (!insert.prepare(QStringLiteral("INSERT INTO ibpt (codigo,ex,tipo,descricao,vigenciainicio,vigenciafim,chave,"
+                                       "versao,fonte,nacionalfederal,importadosfederal,estadual,municipal,Ativa,uf,"
+                                       "datavenc) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")))
+        MyConnection::raise(insert.lastError());
+    const IbptHeaderColumns header = IbptRowMapping::headerColumns(reader);
+    for (int i = 0; i < reader.Itens().Count(); ++i) {
+        const IbptRow r = IbptRowMapping::mapRow(reader.Itens()[i], header);
+        const QVariant values[] = {r.codigo,          r.ex,       r.tipo,    r.descricao, r.vigenciainicio, r.vigenciafim,
+                                   r.chave,           r.versao,   r.fonte,   r.nacionalfederal,
+                                   r.importadosfederal, r.estadual, r.municipal, r.ativa,  r.uf,  r.datavenc};
+        for (int c = 0; c < 16; ++c)
+            insert.bindValue(c, values[c]);
+        if (!insert.exec())
+            MyConnection::raise(insert.lastError());
+    }
+}
+
+QByteArray tsvField(const QString& text)
+{
+    QByteArray bytes = AnsiText::encode(text);
+    bytes.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+    return bytes;
+}
+
+// The same rows as LOAD DATA input: Windows-1252 bytes, tab-separated.
+void writeLoadFile(const TIBPTax& reader, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot write ") + path);
+    const IbptHeaderColumns header = IbptRowMapping::headerColumns(reader);
+    QByteArray out;
+    for (int i = 0; i < reader.Itens().Count(); ++i) {
+        const IbptRow r = IbptRowMapping::mapRow(reader.Itens()[i], header);
+        const QByteArrayList fields = {
+            tsvField(r.codigo), tsvField(r.ex), QByteArray::number(r.tipo), tsvField(r.descricao),
+            tsvField(r.vigenciainicio), tsvField(r.vigenciafim), tsvField(r.chave), tsvField(r.versao),
+            tsvField(r.fonte), QByteArray::number(r.nacionalfederal, 'g', 17),
+            QByteArray::number(r.importadosfederal, 'g', 17), QByteArray::number(r.estadual, 'g', 17),
+            QByteArray::number(r.municipal, 'g', 17), tsvField(r.ativa), tsvField(r.uf),
+            r.datavenc.toString(Qt::ISODate).toLatin1()};
+        out += fields.join('\t');
+        out += '\n';
+    }
+    file.write(out);
+}
+
+void loadData(const QString& path)
+{
+    const QString sql = QStringLiteral("TRUNCATE TABLE ibpt; LOAD DATA LOCAL INFILE '%1' INTO TABLE ibpt CHARACTER SET "
+                                       "latin1 (codigo,ex,tipo,descricao,vigenciainicio,vigenciafim,chave,versao,"
+                                       "fonte,nacionalfederal,importadosfederal,estadual,municipal,Ativa,uf,datavenc)")
+                            .arg(path);
+    QProcess client;
+    client.start(QStringLiteral("mariadb"),
+                 {QStringLiteral("--no-defaults"), QStringLiteral("--local-infile=1"), QStringLiteral("-h127.0.0.1"),
+                  QStringLiteral("-P%1").arg(qEnvironmentVariable("IBPT_TEST_DB_PORT")), QStringLiteral("-u") + kUser,
+                  QStringLiteral("-p") + kPassword, kDatabase, QStringLiteral("-e"), sql});
+    if (!client.waitForFinished(600000) || client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+        fail(QStringLiteral("mariadb client failed: ") + QString::fromLocal8Bit(client.readAllStandardError()));
+}
+
+void report(const char* what, int rows, double ms)
+{
+    std::printf("  %-34s %9.1f ms  %10.0f rows/s\n", what, ms, rows / (ms / 1000.0));
+    std::fflush(stdout);
+}
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QStringLiteral("--reps") && i + 1 < args.size())
+            o.reps = args[++i].toInt();
+        else if (a == QStringLiteral("--batch") && i + 1 < args.size())
+            o.batch = args[++i].toInt();
+        else if (a == QStringLiteral("--sweep"))
+            o.sweep = true;
+        else
+            o.files.append(a);
+    }
+    if (o.files.isEmpty() || o.reps < 1)
+        fail(QStringLiteral("usage: bench_replace [--reps N] [--batch N] [--sweep] TABLEFILE..."));
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Options options = parse(app.arguments());
+    if (qEnvironmentVariableIsEmpty("IBPT_TEST_DB_PORT") || qEnvironmentVariableIsEmpty("IBPT_TEST_DB_SOCKET"))
+        fail(QStringLiteral("IBPT_TEST_DB_PORT and IBPT_TEST_DB_SOCKET must name a MariaDB (see scripts/bench)"));
+    QSqlDatabase adminDb = admin();
+    prepareServer(adminDb);
+    QTemporaryDir work;
+    QStringList summary;
+
+    try {
+        for (const QString& path : options.files) {
+            TIBPTax reader;
+            if (!reader.AbrirTabela(path))
+                fail(QStringLiteral("no records in ") + path);
+            const int rows = reader.Itens().Count();
+            const QString loadFile = work.filePath(QStringLiteral("rows.tsv"));
+            writeLoadFile(reader, loadFile);
+
+            for (const QString& engine : {QStringLiteral("MyISAM"), QStringLiteral("InnoDB")}) {
+                std::printf("%s: %d rows into %s, median of %d\n", qPrintable(QFileInfo(path).fileName()), rows,
+                            qPrintable(engine), options.reps);
+                freshDatabase(adminDb, engine);
+                MyConnection local(kUser, kPassword);
+                local.setHost(QStringLiteral("127.0.0.1"));
+                local.setPort(qEnvironmentVariableIntValue("IBPT_TEST_DB_PORT"));
+                local.setDatabase(kDatabase);
+                LocalTaxTable table(local);
+                const auto nothing = [] {};
+
+                if (options.sweep) {
+                    for (const int batch : {100, 250, 500, 1000, 2000, 4000}) {
+                        table.setBatchRows(batch);
+                        const double ms = medianMs(options.reps, nothing, [&] { table.replaceContents(reader, {}); });
+                        report(qPrintable(QStringLiteral("ours, %1-row batches").arg(batch)), rows, ms);
+                    }
+                }
+                table.setBatchRows(options.batch);
+                const double ours = medianMs(options.reps, nothing, [&] { table.replaceContents(reader, {}); });
+                if (rowCount(local) != rows)
+                    fail(QStringLiteral("our replacement stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
+                report(qPrintable(QStringLiteral("ours (%1-row batches)").arg(options.batch)), rows, ours);
+
+                const double rowwise = medianMs(options.reps, nothing, [&] { rowByRow(local, reader); });
+                if (rowCount(local) != rows)
+                    fail(QStringLiteral("row by row stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
+                report("one autocommitted INSERT per row", rows, rowwise);
+
+                const double loaddata = medianMs(options.reps, nothing, [&] { loadData(loadFile); });
+                if (rowCount(local) != rows)
+                    fail(QStringLiteral("LOAD DATA stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
+                report("LOAD DATA LOCAL INFILE (mariadb)", rows, loaddata);
+                std::printf("  rowwise/ours = %.1f, ours/loaddata = %.2f\n\n", rowwise / ours, ours / loaddata);
+
+                summary.append(QStringLiteral("replace rows=%1 engine=%2 ours_ms=%3 rowwise_ms=%4 loaddata_ms=%5")
+                                   .arg(rows)
+                                   .arg(engine)
+                                   .arg(qRound(ours))
+                                   .arg(qRound(rowwise))
+                                   .arg(qRound(loaddata)));
+            }
+        }
+        adminExec(adminDb, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(kDatabase));
+    } catch (const Exception& e) {
+        fail(e.message());
+    }
+    for (const QString& line : summary)
+        std::printf("%s\n", qPrintable(line));
+    return 0;
+}
