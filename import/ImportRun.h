@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ReportValues.h"
 #include "TImportRun.h"
 
 #include <QDateTime>
@@ -16,19 +17,6 @@ class StoreConfiguration;
 class TIBPTax;
 class TableFolder;
 class UpdateLog;
-
-// The values the report mail prints, as the run left them on its labels.
-struct RunReportValues
-{
-    QString startTime;    // label5
-    QString endTime;      // label4
-    QString elapsed;      // label6
-    QString totalRecords; // Label9
-    QString lastIndex;    // Label11
-    QString localIdentity;
-    QString versaoArquivo;
-    QString storeName;
-};
 
 // The import run behind the window's button: clean the table folder, log the
 // start centrally, fetch the state's table file, read it, replace the local
@@ -48,7 +36,7 @@ public:
         TIBPTax& reader;
         LocalTaxTable& table;
         UpdateLog& log;
-        std::function<void(const RunReportValues&)> sendReport;
+        std::function<void(const ReportValues&)> sendReport;
         std::function<QDateTime()> now;
         std::function<QString()> localIdentity;
     };
