@@ -51,7 +51,8 @@ void TMailSender::checkAddresses() const
     const auto check = [](const QString& address, const QString& role) {
         const QString reason = MimeAddress::rejectionReason(address);
         if (!reason.isEmpty())
-            throw ESmtpError(QStringLiteral("SMTP Error: Invalid %1 address \"%2\": %3").arg(role, visible(address), reason));
+            throw ESmtpError(
+                QStringLiteral("SMTP Error: Invalid %1 address \"%2\": %3").arg(role, visible(address), reason));
     };
     check(From, QStringLiteral("sender"));
     for (const MimeAddress& r : m_recipients)

@@ -54,8 +54,8 @@ QByteArray rfc5322Date(const QDateTime& date)
     const QLocale c = QLocale::c();
     const int offset = date.offsetFromUtc() / 60;
     const QString zone = QString(offset < 0 ? u'-' : u'+') + QStringLiteral("%1%2")
-                                                                .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
-                                                                .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+                                                                 .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+                                                                 .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
     return (c.toString(date, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) + zone).toLatin1();
 }
 
@@ -86,7 +86,9 @@ QByteArray MimeMessage::toBytes() const
     lines << "MIME-Version: 1.0";
     lines << "Message-ID: <" + messageId + '>';
     lines << "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + '"';
-    lines << "" << "This is a multi-part message in MIME format." << "";
+    lines << ""
+          << "This is a multi-part message in MIME format."
+          << "";
     lines << "--" + boundary;
     lines << QByteArray(isHtml ? "Content-Type: text/html; charset=" : "Content-Type: text/plain; charset=") +
                  (utf8 ? "UTF-8" : "windows-1252");
@@ -95,15 +97,16 @@ QByteArray MimeMessage::toBytes() const
     lines << QByteArray(isHtml ? "Content-Description: HTML text" : "Content-Description: Plain text");
     lines << "";
     lines << base64Lines(content);
-    lines << "" << "--" + boundary + "--";
+    lines << ""
+          << "--" + boundary + "--";
     return lines.join(kCrLf) + kCrLf;
 }
 
 QByteArray MimeMessage::newMessageId(const QString& fromAddress)
 {
     QString domain = fromAddress.section(u'@', -1);
-    if (!fromAddress.contains(u'@') || domain.isEmpty() || !MimeHeader::isPlainAscii(domain) ||
-        domain.contains(u' ') || domain.contains(u'>'))
+    if (!fromAddress.contains(u'@') || domain.isEmpty() || !MimeHeader::isPlainAscii(domain) || domain.contains(u' ') ||
+        domain.contains(u'>'))
         domain = QStringLiteral("localhost");
     return randomHex(12) + '.' + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain.toLatin1();
 }

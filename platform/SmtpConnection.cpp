@@ -137,7 +137,8 @@ SmtpReply SmtpConnection::readReply()
         if (parser.addLine(line))
             return parser.takeReply();
         if (deadline.hasExpired()) {
-            setFailure(ETIMEDOUT, QStringLiteral("No complete reply from the server within %1 s").arg(m_timeoutMs / 1000.0));
+            setFailure(ETIMEDOUT,
+                       QStringLiteral("No complete reply from the server within %1 s").arg(m_timeoutMs / 1000.0));
             break;
         }
     }
@@ -167,7 +168,8 @@ bool SmtpConnection::write(const QByteArray& data)
     while (m_socket->bytesToWrite() > 0) {
         const qint64 left = deadline.remainingTime();
         if (left == 0 || !m_socket->waitForBytesWritten(int(left))) {
-            setFailure(ETIMEDOUT, QStringLiteral("The server did not take the data within %1 s").arg(m_timeoutMs / 1000.0));
+            setFailure(ETIMEDOUT,
+                       QStringLiteral("The server did not take the data within %1 s").arg(m_timeoutMs / 1000.0));
             return false;
         }
     }

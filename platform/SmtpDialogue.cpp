@@ -19,10 +19,7 @@ QByteArray clientName()
 
 } // namespace
 
-SmtpDialogue::SmtpDialogue(Settings settings)
-    : m_settings(std::move(settings)), m_connection(m_settings.timeoutMs)
-{
-}
+SmtpDialogue::SmtpDialogue(Settings settings) : m_settings(std::move(settings)), m_connection(m_settings.timeoutMs) {}
 
 void SmtpDialogue::send(const QString& from, const QStringList& recipients, const QByteArray& message)
 {
@@ -66,12 +63,13 @@ bool SmtpDialogue::loginAttempt()
     bool numeric = false;
     const uint port = m_settings.port.trimmed().toUInt(&numeric);
     if (!numeric || port == 0 || port > 65535) {
-        addDetail(QStringLiteral("Invalid SMTP port \"%1\": the port must be a number from 1 to 65535")
-                      .arg(m_settings.port));
+        addDetail(
+            QStringLiteral("Invalid SMTP port \"%1\": the port must be a number from 1 to 65535").arg(m_settings.port));
         return false;
     }
     if (trace)
-        trace(QStringLiteral("connecting to %1:%2%3").arg(m_settings.host).arg(port).arg(m_settings.ssl ? " (TLS)" : ""));
+        trace(
+            QStringLiteral("connecting to %1:%2%3").arg(m_settings.host).arg(port).arg(m_settings.ssl ? " (TLS)" : ""));
     if (!m_connection.open(m_settings.host, quint16(port), m_settings.ssl)) {
         failAttempt({}, true);
         return false;

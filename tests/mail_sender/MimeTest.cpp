@@ -189,8 +189,9 @@ TEST(SmtpReply, ParsesSingleMultiAndBrokenReplies)
 
 TEST(SmtpReply, ReadsEhloExtensions)
 {
-    SmtpReply r{250, {"250-mail.example Hello", "250-STARTTLS", "250-AUTH LOGIN PLAIN", "250-AUTH=LOGIN CRAM-MD5",
-                      "250 SIZE 1000"}};
+    SmtpReply r{
+        250,
+        {"250-mail.example Hello", "250-STARTTLS", "250-AUTH LOGIN PLAIN", "250-AUTH=LOGIN CRAM-MD5", "250 SIZE 1000"}};
     EXPECT_TRUE(r.offers("starttls"));
     EXPECT_TRUE(r.offers("SIZE"));
     EXPECT_FALSE(r.offers("mail.example"));

@@ -96,17 +96,28 @@ TEST(SmtpDialogue, FailingStepsRaiseTheirTextsWithTheServersReplies)
     };
     const QStringList refused3{"550 5.1.1 No such user", "550 5.1.1 No such user", "550 5.1.1 No such user"};
     const Case cases[] = {
-        {"recipient refused three times", [&](SmtpTestServer& s) { s.script("RCPT", QStringList{"250 ok"} + refused3); },
+        {"recipient refused three times",
+         [&](SmtpTestServer& s) { s.script("RCPT", QStringList{"250 ok"} + refused3); },
          "SMTP Error: Unable to send MailTo.\r\n550 5.1.1 No such user", 0},
         {"recipient refused twice then accepted",
-         [](SmtpTestServer& s) { s.script("RCPT", {"451 4.3.0 Try again", "451 4.3.0 Try again"}); }, "(sent)", 1},
+         [](SmtpTestServer& s) {
+             s.script("RCPT", {"451 4.3.0 Try again", "451 4.3.0 Try again"});
+         },
+         "(sent)", 1},
         {"sender refused with two texts",
-         [](SmtpTestServer& s) { s.script("MAIL", {"451 4.3.0 Busy", "451 4.3.0 Busy", "452 4.3.1 Full"}); },
+         [](SmtpTestServer& s) {
+             s.script("MAIL", {"451 4.3.0 Busy", "451 4.3.0 Busy", "452 4.3.1 Full"});
+         },
          "SMTP Error: Unable to send MailFrom.\r\n451 4.3.0 Busy\r\n452 4.3.1 Full", 0},
-        {"data refused", [](SmtpTestServer& s) { s.script("DATA", {"554 5.3.0 No", "554 5.3.0 No", "554 5.3.0 No"}); },
+        {"data refused",
+         [](SmtpTestServer& s) {
+             s.script("DATA", {"554 5.3.0 No", "554 5.3.0 No", "554 5.3.0 No"});
+         },
          "SMTP Error: Unable to send Mail data.\r\n554 5.3.0 No", 0},
         {"message refused at its end",
-         [](SmtpTestServer& s) { s.script("END", {"552 5.3.4 Too big", "552 5.3.4 Too big", "552 5.3.4 Too big"}); },
+         [](SmtpTestServer& s) {
+             s.script("END", {"552 5.3.4 Too big", "552 5.3.4 Too big", "552 5.3.4 Too big"});
+         },
          "SMTP Error: Unable to send Mail data.\r\n552 5.3.4 Too big", 0},
         {"details gather over steps",
          [](SmtpTestServer& s) {
@@ -114,9 +125,15 @@ TEST(SmtpDialogue, FailingStepsRaiseTheirTextsWithTheServersReplies)
              s.script("DATA", {"554 5.3.0 No", "554 5.3.0 No", "554 5.3.0 No"});
          },
          "SMTP Error: Unable to send Mail data.\r\n451 4.3.0 Try again\r\n554 5.3.0 No", 0},
-        {"quit answered 250", [](SmtpTestServer& s) { s.script("QUIT", {"250 Ok", "250 Ok", "250 Ok"}); },
+        {"quit answered 250",
+         [](SmtpTestServer& s) {
+             s.script("QUIT", {"250 Ok", "250 Ok", "250 Ok"});
+         },
          "SMTP Error: Unable to Logout.\r\n250 Ok", 1},
-        {"greeting refused", [](SmtpTestServer& s) { s.script("GREETING", {"554 No service", "554 No service", "554 No service"}); },
+        {"greeting refused",
+         [](SmtpTestServer& s) {
+             s.script("GREETING", {"554 No service", "554 No service", "554 No service"});
+         },
          "SMTP Error: Unable to Login.\r\n554 No service", 0},
     };
     for (const Case& c : cases) {

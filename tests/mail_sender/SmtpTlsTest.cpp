@@ -94,7 +94,8 @@ TEST_F(SmtpTls, SslIsTlsFromTheFirstByteAlsoWithTlsOn)
 TEST_F(SmtpTls, RefusedStartTlsFailsTheLogin)
 {
     SmtpTestServer server(options(false, true));
-    server.script("STARTTLS", {"454 4.7.0 TLS not available", "454 4.7.0 TLS not available", "454 4.7.0 TLS not available"});
+    server.script("STARTTLS",
+                  {"454 4.7.0 TLS not available", "454 4.7.0 TLS not available", "454 4.7.0 TLS not available"});
     EXPECT_EQ(send(server.port(), false, true), "SMTP Error: Unable to Login.\r\n454 4.7.0 TLS not available");
     EXPECT_EQ(server.connections(), 3);
 }

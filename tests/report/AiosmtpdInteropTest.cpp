@@ -36,8 +36,8 @@ public:
     Aiosmtpd(const QString& mode, const QString& outDir, const QString& password)
     {
         const SmtpTestServer::Certificate& cert = SmtpTestServer::testCertificate();
-        m_process.start(kPython, {script("aiosmtpd_server.py"), mode, outDir, "ibpt=qor.test", password,
-                                  cert.certFile, cert.keyFile});
+        m_process.start(kPython, {script("aiosmtpd_server.py"), mode, outDir, "ibpt=qor.test", password, cert.certFile,
+                                  cert.keyFile});
         if (!m_process.waitForStarted(10000))
             return;
         while (m_process.waitForReadyRead(20000) || m_process.canReadLine()) {
@@ -187,7 +187,8 @@ TEST_F(AiosmtpdInterop, AWrongPasswordFailsTheLogin)
 {
     Aiosmtpd server("starttls", m_dir.path(), "AnotherPass1");
     ASSERT_NE(server.port(), 0) << server.errors().toStdString();
-    EXPECT_EQ(send(server.port(), false, true), "SMTP Error: Unable to Login.\r\n535 5.7.8 Authentication credentials invalid");
+    EXPECT_EQ(send(server.port(), false, true),
+              "SMTP Error: Unable to Login.\r\n535 5.7.8 Authentication credentials invalid");
 }
 
 TEST_F(AiosmtpdInterop, RequiredStartTlsWithoutTheTlsSwitchIsRefused)

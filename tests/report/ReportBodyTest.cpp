@@ -29,8 +29,14 @@ TEST(ReportBody, IsTheFixedSeventyFourLines)
 
     const QStringList rowOpeners{"<tr style='background-color:#D3D3D3;'>", "<tr style='background-color:#FFFFFF;'>"};
     const auto row = [&](bool first, const QString& caption, const QString& value) {
-        return QStringList{rowOpeners[first ? 0 : 1], "<th align='left'>", caption, "</th>", "<td align='Right'>",
-                           value, "</td>", "</tr>"};
+        return QStringList{rowOpeners[first ? 0 : 1],
+                           "<th align='left'>",
+                           caption,
+                           "</th>",
+                           "<td align='Right'>",
+                           value,
+                           "</td>",
+                           "</tr>"};
     };
     QStringList expected{
         "<html>",
@@ -51,7 +57,11 @@ TEST(ReportBody, IsTheFixedSeventyFourLines)
              << row(false, "Tempo Gasto : ", "00:01:29") << row(false, "Inicio : ", "12873")
              << row(false, "Final : ", "12872") << row(false, "Local : ", "CAIXA01 - 192.168.0.10")
              << row(false, "......: ", "Att, Qor Sistemas ");
-    expected << "</table>" << "<br />" << "</body>" << "</html>" << "";
+    expected << "</table>"
+             << "<br />"
+             << "</body>"
+             << "</html>"
+             << "";
 
     const QStringList lines = reportBodyLines(v, now);
     EXPECT_EQ(lines.size(), 74);

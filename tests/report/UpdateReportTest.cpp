@@ -71,19 +71,50 @@ TEST(UpdateReport, RecipientsFollowTheSettings)
         QString to;
     };
     const Case cases[] = {
-        {"Email2 empty, Email3 set", "ana@loja.test", "Ana", "", "Beto", "caio@loja.test", "Caio",
+        {"Email2 empty, Email3 set",
+         "ana@loja.test",
+         "Ana",
+         "",
+         "Beto",
+         "caio@loja.test",
+         "Caio",
          {"gerencia@qor.test", "ana@loja.test", "caio@loja.test"},
          "\"EMPRESA\" <gerencia@qor.test>, \"Ana\" <ana@loja.test>, \"Caio\" <caio@loja.test>"},
-        {"all three", "ana@loja.test", "Ana", "beto@loja.test", "", "caio@loja.test", "Caio",
+        {"all three",
+         "ana@loja.test",
+         "Ana",
+         "beto@loja.test",
+         "",
+         "caio@loja.test",
+         "Caio",
          {"gerencia@qor.test", "ana@loja.test", "beto@loja.test", "caio@loja.test"},
          "\"EMPRESA\" <gerencia@qor.test>, \"Ana\" <ana@loja.test>, beto@loja.test, \"Caio\" <caio@loja.test>"},
-        {"Contato1 blank, two addresses", "ana@loja.test;beto@loja.test", " ", "", "", "", "",
+        {"Contato1 blank, two addresses",
+         "ana@loja.test;beto@loja.test",
+         " ",
+         "",
+         "",
+         "",
+         "",
          {"gerencia@qor.test", "ana@loja.test", "beto@loja.test"},
          "\"EMPRESA\" <gerencia@qor.test>, ana@loja.test, beto@loja.test"},
-        {"Contato1 set, two addresses", "ana@loja.test;beto@loja.test", "Ana", "", "", "", "",
+        {"Contato1 set, two addresses",
+         "ana@loja.test;beto@loja.test",
+         "Ana",
+         "",
+         "",
+         "",
+         "",
          {"gerencia@qor.test", "ana@loja.test;beto@loja.test"},
          "\"EMPRESA\" <gerencia@qor.test>, \"Ana\" <ana@loja.test;beto@loja.test>"},
-        {"Email1 empty, accepted by the server", "", "", "", "", "", "", {"gerencia@qor.test", ""},
+        {"Email1 empty, accepted by the server",
+         "",
+         "",
+         "",
+         "",
+         "",
+         "",
+         {"gerencia@qor.test", ""},
          "\"EMPRESA\" <gerencia@qor.test>, "},
     };
     for (const Case& c : cases) {
@@ -132,8 +163,7 @@ TEST(UpdateReport, TheMessageCarriesTheReportAsOneBase64HtmlPart)
     const QStringList fields = headerLines(data);
     const qsizetype date = fields.indexOf(QRegularExpression("^Date: .*"));
     ASSERT_GE(date, 2);
-    EXPECT_EQ(toStd(fields.mid(date + 1, 3)),
-              toStd({"Priority: urgent", "X-Priority: 1", "X-MSMAIL-Priority: High"}));
+    EXPECT_EQ(toStd(fields.mid(date + 1, 3)), toStd({"Priority: urgent", "X-Priority: 1", "X-MSMAIL-Priority: High"}));
     const QString contentType = header(data, "Content-Type");
     ASSERT_TRUE(contentType.startsWith("multipart/mixed; boundary=\"")) << contentType.toStdString();
     const QByteArray boundary = "--" + contentType.section('"', 1, 1).toLatin1();

@@ -83,7 +83,8 @@ private:
             lines.append("8BITMIME");
             QByteArray text;
             for (qsizetype i = 0; i < lines.size(); ++i)
-                text += "250" + QByteArray(i + 1 < lines.size() ? "-" : " ") + lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+                text += "250" + QByteArray(i + 1 < lines.size() ? "-" : " ") + lines[i] +
+                        (i + 1 < lines.size() ? "\r\n" : "");
             return send(text);
         }
         if (verb == "HELO")
@@ -172,7 +173,8 @@ private:
     {
         const qsizetype open = arg.indexOf('<');
         const qsizetype close = arg.lastIndexOf('>');
-        return open >= 0 && close > open ? arg.mid(open + 1, close - open - 1) : arg.mid(arg.indexOf(':') + 1).trimmed();
+        return open >= 0 && close > open ? arg.mid(open + 1, close - open - 1)
+                                         : arg.mid(arg.indexOf(':') + 1).trimmed();
     }
 
     bool encrypt()
@@ -305,14 +307,13 @@ const SmtpTestServer::Certificate& SmtpTestServer::testCertificate()
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
         openssl.start(QStringLiteral("openssl"),
-                                         {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                          QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                                          QStringLiteral("-keyout"), c.keyFile, QStringLiteral("-out"), c.certFile,
-                                          QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                          QStringLiteral("/CN=localhost"), QStringLiteral("-batch")});
-        const bool ok = openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
-                        openssl.exitCode() == 0;
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), c.keyFile, QStringLiteral("-out"),
+                       c.certFile, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=localhost"), QStringLiteral("-batch")});
+        const bool ok =
+            openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
         return ok ? c : Certificate();
     }();
     return certificate;

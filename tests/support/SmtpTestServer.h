@@ -8,8 +8,8 @@
 #include <QStringList>
 
 #include <atomic>
-#include <memory>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,14 +23,14 @@ class SmtpTestServer
 public:
     struct Options
     {
-        bool implicitTls = false;     // TLS from the first byte
-        bool offerStartTls = false;   // EHLO offers STARTTLS (until the switch)
-        QStringList authMechanisms;   // offered by EHLO; empty: no AUTH offered
-        QString user;                 // when set, AUTH must give these credentials
+        bool implicitTls = false;   // TLS from the first byte
+        bool offerStartTls = false; // EHLO offers STARTTLS (until the switch)
+        QStringList authMechanisms; // offered by EHLO; empty: no AUTH offered
+        QString user;               // when set, AUTH must give these credentials
         QString password;
-        bool refuseEhlo = false;      // 502 to EHLO, so the client falls back to HELO
-        bool closeOnConnect = false;  // accept and close at once, without a greeting
-        bool silent = false;          // accept and never say anything
+        bool refuseEhlo = false;     // 502 to EHLO, so the client falls back to HELO
+        bool closeOnConnect = false; // accept and close at once, without a greeting
+        bool silent = false;         // accept and never say anything
     };
 
     struct Message
