@@ -47,19 +47,25 @@ SmtpConnection::~SmtpConnection()
     close();
 }
 
-bool SmtpConnection::open(const QString& host, quint16 port, bool implicitTls)
+bool SmtpConnection::open(const QString& host, quint16 port, bool implicitTls, bool mayStartTls)
 {
     close();
     m_error.clear();
-    m_socket = std::make_unique<QSslSocket>();
-    m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-    if (implicitTls) {
+    if (implicitTls || mayStartTls) {
         if (!QSslSocket::supportsSsl()) {
             setFailure(EPROTONOSUPPORT, QStringLiteral("TLS is not available (OpenSSL could not be loaded)"));
             return false;
         }
-        m_socket->connectToHostEncrypted(host, port);
-        if (m_socket->waitForEncrypted(m_timeoutMs))
+        auto ssl = std::make_unique<QSslSocket>();
+        ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_ssl = ssl.get();
+        m_socket = std::move(ssl);
+    } else {
+        m_socket = std::make_unique<QTcpSocket>();
+    }
+    if (implicitTls) {
+        m_ssl->connectToHostEncrypted(host, port);
+        if (m_ssl->waitForEncrypted(m_timeoutMs))
             return true;
     } else {
         m_socket->connectToHost(host, port);
@@ -72,15 +78,15 @@ bool SmtpConnection::open(const QString& host, quint16 port, bool implicitTls)
 
 bool SmtpConnection::startTls()
 {
-    if (!QSslSocket::supportsSsl()) {
-        setFailure(EPROTONOSUPPORT, QStringLiteral("TLS is not available (OpenSSL could not be loaded)"));
+    if (!m_ssl) {
+        setFailure(EPROTONOSUPPORT, QStringLiteral("TLS was not asked for on this connection"));
         return false;
     }
     // Bytes the server sent before the switch would be a protocol violation
     // (and an injection risk); drop them.
     m_buffer.clear();
-    m_socket->startClientEncryption();
-    if (m_socket->waitForEncrypted(m_timeoutMs))
+    m_ssl->startClientEncryption();
+    if (m_ssl->waitForEncrypted(m_timeoutMs))
         return true;
     setFailure(errnoOf(m_socket->error()), m_socket->errorString());
     return false;
@@ -88,7 +94,7 @@ bool SmtpConnection::startTls()
 
 bool SmtpConnection::isEncrypted() const
 {
-    return m_socket && m_socket->isEncrypted();
+    return m_ssl && m_ssl->isEncrypted();
 }
 
 bool SmtpConnection::readLine(QByteArray& line)
@@ -181,6 +187,7 @@ void SmtpConnection::close()
     if (m_socket) {
         m_socket->abort();
         m_socket.reset();
+        m_ssl = nullptr;
     }
     m_buffer.clear();
 }

@@ -9,11 +9,13 @@
 #include <memory>
 
 class QSslSocket;
+class QTcpSocket;
 
-// One connection to an SMTP server on a blocking QSslSocket. Every wait is
-// bounded by the time-out, so a silent or trickling server fails the step
-// instead of hanging the program. Certificates are not verified: the server is
-// the maker's own relay, reached by a name given in the settings.
+// One connection to an SMTP server on a blocking socket: a QTcpSocket when no
+// TLS is wanted, so the OpenSSL libraries are only loaded by a send that may
+// use them, a QSslSocket otherwise. Every wait is bounded by the time-out, so a silent or trickling server fails the
+// step instead of hanging the program. Certificates are not verified: the server is the maker's own relay, reached by a
+// name given in the settings.
 class SmtpConnection
 {
 public:
@@ -22,8 +24,9 @@ public:
     SmtpConnection(const SmtpConnection&) = delete;
     SmtpConnection& operator=(const SmtpConnection&) = delete;
 
-    // Connects; with implicitTls the connection is TLS from its first byte.
-    bool open(const QString& host, quint16 port, bool implicitTls);
+    // Connects; with implicitTls the connection is TLS from its first byte,
+    // with mayStartTls it can be switched later.
+    bool open(const QString& host, quint16 port, bool implicitTls, bool mayStartTls);
     // Switches an open connection to TLS (after STARTTLS was accepted).
     bool startTls();
     bool isEncrypted() const;
@@ -44,7 +47,8 @@ private:
     void setFailure(int number, const QString& text);
 
     int m_timeoutMs;
-    std::unique_ptr<QSslSocket> m_socket;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QSslSocket* m_ssl = nullptr; // m_socket when it can do TLS
     QByteArray m_buffer;
     QString m_error;
 };

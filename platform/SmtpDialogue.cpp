@@ -70,7 +70,7 @@ bool SmtpDialogue::loginAttempt()
     if (trace)
         trace(
             QStringLiteral("connecting to %1:%2%3").arg(m_settings.host).arg(port).arg(m_settings.ssl ? " (TLS)" : ""));
-    if (!m_connection.open(m_settings.host, quint16(port), m_settings.ssl)) {
+    if (!m_connection.open(m_settings.host, quint16(port), m_settings.ssl, m_settings.tls)) {
         failAttempt({}, true);
         return false;
     }
