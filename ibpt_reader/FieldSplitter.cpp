@@ -1,71 +1,74 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FieldSplitter.h"
 
+// A NUL ends the text for the splitter wherever it stands. Rather than search
+// each line for one first, every scan below stops at a NUL and makes it the end.
 void FieldSplitter::split(QStringView text, QChar delimiter, QChar quote)
 {
     m_fields.clear();
     m_unquoted.clear();
-    // A NUL ends the text for the splitter, wherever it stands.
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        text = text.first(nul);
-    const qsizetype size = text.size();
     // Unquoted content never outgrows the text, so views into the buffer stay put.
-    if (m_unquoted.capacity() < static_cast<std::size_t>(size))
-        m_unquoted.reserve(static_cast<std::size_t>(size));
+    if (m_unquoted.capacity() < static_cast<std::size_t>(text.size()))
+        m_unquoted.reserve(static_cast<std::size_t>(text.size()));
 
-    qsizetype pos = 0;
-    while (pos < size) {
-        if (text[pos] == quote) {
-            m_fields.push_back(quotedField(text, pos, quote));
+    const char16_t delim = delimiter.unicode();
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    while (p < end && *p != 0) {
+        if (*p == quote.unicode()) {
+            m_fields.push_back(quotedField(p, end, quote.unicode()));
         } else {
-            qsizetype end = text.indexOf(delimiter, pos);
-            if (end < 0)
-                end = size;
-            m_fields.push_back(text.sliced(pos, end - pos));
-            pos = end;
+            const char16_t* start = p;
+            while (p < end && *p != delim && *p != 0)
+                ++p;
+            if (p < end && *p == 0)
+                end = p;
+            m_fields.emplace_back(start, p - start);
         }
-        if (pos < size && text[pos] == delimiter) {
+        if (p < end && *p == delim) {
             // Only the character right after the delimiter decides the empty last field:
             // "a;" ends with one, "a; " does not, because the blanks are skipped below.
-            if (pos == size - 1)
+            if (p + 1 == end || p[1] == 0)
                 m_fields.emplace_back();
-            ++pos;
-            while (pos < size && text[pos].unicode() >= 1 && text[pos].unicode() <= 32)
-                ++pos;
+            ++p;
+            while (p < end && *p >= 1 && *p <= 32)
+                ++p;
         }
         // Anything else here follows a closing quote and starts the next field.
     }
 }
 
-// Reads the quoted field whose opening quote is at pos; leaves pos right after
-// the closing quote, or at the end when the quote is never closed.
-QStringView FieldSplitter::quotedField(QStringView text, qsizetype& pos, QChar quote)
+// Reads the quoted field whose opening quote is at p; leaves p right after the
+// closing quote, or at the end when the quote is never closed.
+QStringView FieldSplitter::quotedField(const char16_t*& p, const char16_t*& end, char16_t quote)
 {
-    const qsizetype size = text.size();
-    const qsizetype start = pos + 1;
-    qsizetype segment = start;
+    const char16_t* start = ++p;
+    const char16_t* segment = start;
     const std::size_t firstCopied = m_unquoted.size();
     bool copied = false;
-    qsizetype end = size;
-    qsizetype next = size;
-    for (qsizetype q = text.indexOf(quote, start); q >= 0; q = text.indexOf(quote, q + 2)) {
-        if (q + 1 < size && text[q + 1] == quote) {
+    for (;;) {
+        while (p < end && *p != quote && *p != 0)
+            ++p;
+        if (p == end || *p == 0) {
+            end = p; // unterminated: the field takes the rest
+            break;
+        }
+        if (p + 1 < end && p[1] == quote) {
             // A pair stands for one quote: keep the text up to and including the first of the two.
-            m_unquoted.insert(m_unquoted.end(), text.begin() + segment, text.begin() + q + 1);
-            segment = q + 2;
+            m_unquoted.insert(m_unquoted.end(), segment, p + 1);
+            p += 2;
+            segment = p;
             copied = true;
             continue;
         }
-        end = q;
-        next = q + 1;
-        break;
+        break; // closing quote at p
     }
-    pos = next;
+    const char16_t* contentEnd = p;
+    if (p < end)
+        ++p; // past the closing quote
     if (!copied)
-        return text.sliced(start, end - start);
-    if (segment < end)
-        m_unquoted.insert(m_unquoted.end(), text.begin() + segment, text.begin() + end);
+        return QStringView(start, contentEnd - start);
+    m_unquoted.insert(m_unquoted.end(), segment, contentEnd);
     return QStringView(m_unquoted.data() + firstCopied, static_cast<qsizetype>(m_unquoted.size() - firstCopied));
 }
 

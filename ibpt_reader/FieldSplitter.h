@@ -19,10 +19,10 @@ public:
     QStringList fields() const;
 
 private:
-    QStringView quotedField(QStringView text, qsizetype& pos, QChar quote);
+    QStringView quotedField(const char16_t*& p, const char16_t*& end, char16_t quote);
 
     std::vector<QStringView> m_fields;
-    std::vector<QChar> m_unquoted;
+    std::vector<char16_t> m_unquoted;
 };
 
 // The splitting as a plain function, for callers that want a list of their own.

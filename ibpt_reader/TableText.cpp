@@ -4,6 +4,8 @@
 #include "AnsiText.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -29,12 +31,55 @@ void cutLines(const Unit* data, qsizetype size, OnLine&& onLine)
         onLine(start, size);
 }
 
+// The same for bytes, with memchr finding the next CR and the next LF: table
+// files are large and their lines long, so the library's vector search pays.
+template <typename OnLine>
+void cutByteLines(const char* data, qsizetype size, OnLine&& onLine)
+{
+    const char* end = data + size;
+    auto find = [end](const char* from, char c) {
+        const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return at ? static_cast<const char*>(at) : end;
+    };
+    const char* start = data;
+    const char* nextCr = find(data, '\r');
+    const char* nextLf = find(data, '\n');
+    while (start < end) {
+        const char* brk = std::min(nextCr, nextLf);
+        onLine(start - data, brk - data);
+        if (brk == end)
+            break;
+        start = brk + ((brk == nextCr && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
+        if (nextCr < start)
+            nextCr = find(start, '\r');
+        if (nextLf < start)
+            nextLf = find(start, '\n');
+    }
+}
+
 template <typename Unit>
 qsizetype countLines(const Unit* data, qsizetype size)
 {
     qsizetype count = 0;
     cutLines(data, size, [&count](qsizetype, qsizetype) { ++count; });
     return count;
+}
+
+qsizetype countByteLines(const char* data, qsizetype size)
+{
+    qsizetype count = 0;
+    cutByteLines(data, size, [&count](qsizetype, qsizetype) { ++count; });
+    return count;
+}
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F; most lines have none of
+// those and take Qt's vectorised Latin-1 path.
+QString decodeWindows1252(QByteArrayView line)
+{
+    bool special = false;
+    for (const char b : line)
+        special |= static_cast<unsigned char>(static_cast<unsigned char>(b) - 0x80) < 0x20;
+    return special ? AnsiText::decode(line) : QString::fromLatin1(line);
 }
 
 QStringList cutDecoded(QStringView text)
@@ -75,8 +120,8 @@ QStringList decodeLines(QByteArrayView bytes)
         // Cut first, then decode each line into its own string: no copy of the whole text.
         const QByteArrayView text = bytes.sliced(3);
         QStringList lines;
-        lines.reserve(countLines(text.data(), text.size()));
-        cutLines(text.data(), text.size(),
+        lines.reserve(countByteLines(text.data(), text.size()));
+        cutByteLines(text.data(), text.size(),
                  [&](qsizetype b, qsizetype e) { lines.append(QString::fromUtf8(text.sliced(b, e - b))); });
         return lines;
     }
@@ -88,9 +133,9 @@ QStringList decodeLines(QByteArrayView bytes)
     // No mark: the system's ANSI code page, Windows-1252 here. UTF-8 without a
     // mark lands here as well, on purpose.
     QStringList lines;
-    lines.reserve(countLines(bytes.data(), bytes.size()));
-    cutLines(bytes.data(), bytes.size(),
-             [&](qsizetype b, qsizetype e) { lines.append(AnsiText::decode(bytes.sliced(b, e - b))); });
+    lines.reserve(countByteLines(bytes.data(), bytes.size()));
+    cutByteLines(bytes.data(), bytes.size(),
+                 [&](qsizetype b, qsizetype e) { lines.append(decodeWindows1252(bytes.sliced(b, e - b))); });
     return lines;
 }
 

@@ -89,6 +89,36 @@ std::optional<QTime> readTime(QStringView t, qsizetype& pos)
     return time;
 }
 
+// The common case of a table rate, digits with one mark and no sign or exponent
+// ("18.00", "4,5"), without from_chars: with at most 15 digits the digits form
+// an exact double and so does a power of ten up to 1e22, and one division of
+// exact values is correctly rounded, so this gives the very same double.
+std::optional<double> simpleRate(QStringView t)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (t.size() > 16)
+        return std::nullopt;
+    qint64 digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (const QChar c : t) {
+        if (isDigit(c)) {
+            digits = digits * 10 + (c.unicode() - u'0');
+            ++count;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (isMark(c) && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    return static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+}
+
 } // namespace
 
 namespace ValueConversions {
@@ -98,6 +128,8 @@ double ConverterNumero(QStringView text)
     const QStringView t = TableText::trimmed(text);
     if (t.isEmpty())
         return 0;
+    if (const std::optional<double> simple = simpleRate(t))
+        return *simple;
     qsizetype lastMark = -1;
     for (qsizetype i = t.size() - 1; i >= 0; --i) {
         if (isMark(t[i])) {
