@@ -36,6 +36,8 @@ void cutLines(const Unit* data, qsizetype size, OnLine&& onLine)
 template <typename OnLine>
 void cutByteLines(const char* data, qsizetype size, OnLine&& onLine)
 {
+    if (size == 0)
+        return; // data may be null then, which memchr must not see
     const char* end = data + size;
     auto find = [end](const char* from, char c) {
         const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
