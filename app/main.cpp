@@ -1,33 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AppInstances.h"
 #include "Application.h"
 #include "BuiltInValues.h"
 #include "DM.h"
 #include "FrmSairBackup.h"
+#include "ImportSession.h"
 #include "QtDialogPresenter.h"
+#include "RunLog.h"
 #include "TaskbarEntry.h"
 #include "TrayIconEx.h"
 #include "UpdateCheck.h"
 
 #include <QApplication>
 
+// The start sequence: application and title, data module, hidden main window,
+// message loop until the update check asks to terminate.
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
     // Windows come and go (the import window closes before the program ends);
     // only the update check's termination request ends the loop.
     QApplication::setQuitOnLastWindowClosed(false);
+    const QString programFolder = QCoreApplication::applicationDirPath();
 
     QtDialogPresenter dialogs;
     Application app(dialogs);
     app.setTitle(QStringLiteral("Atualização de Ibpt"));
+    RunLog log(programFolder + QStringLiteral("/AtualizaIbpt.log"));
+    app.setLog(&log);
+    app.log(QStringLiteral("start, pid %1").arg(QCoreApplication::applicationPid()));
     TaskbarEntry taskbar(app.title());
 
-    TDM DM(app, BuiltInValues::compiled(), QCoreApplication::applicationDirPath());
+    const BuiltInValues builtIn = BuiltInValues::compiled();
+    TDM DM(app, builtIn, programFolder);
     DM.DataModuleCreate();
 
     TrayIconEx tray(taskbar);
     TfrmSairBackup frmSairBackup(app, DM.tbconfiguracao, tray);
-    UpdateCheck check(app, DM.MyGerenciamento, DM.MyLocal, tray, [] { return 0; });
+    UpdateCheck check(app, DM.MyGerenciamento, DM.MyLocal, tray, [&] {
+        ImportSession session(app, DM, taskbar, builtIn, programFolder, std::make_unique<TAppInstances>());
+        return session.exec();
+    });
     check.tmr1.start();
     return QApplication::exec();
 }

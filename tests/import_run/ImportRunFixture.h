@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Application.h"
+#include "BuiltInValues.h"
+#include "DM.h"
+#include "DialogRecorder.h"
+#include "HttpTestServer.h"
+#include "ImportSession.h"
+#include "ScratchDatabases.h"
+#include "SmtpTestServer.h"
+#include "TaskbarEntry.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A store in "RJ" with an expired tax table, the maker's central database,
+// web server and mail server, all real and on 127.0.0.1; the program folder
+// with its Admin.ini; the data module and the import window as the program
+// builds them, with every dialog recorded.
+class ImportRunFixture : public ::testing::Test
+{
+protected:
+    static constexpr const char* kStoreName = "Mercado São João";
+    static const QString kTablePath;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A table file of n records (Windows-1252, CRLF), valid to 31/03/2025.
+    static QByteArray tableFile(int records, const QString& version = QStringLiteral("25.1.B"));
+    static QByteArray dataLine(const QString& code, int tipo, const QString& description);
+
+    void serveTable(const QByteArray& content);
+    // Builds the data module and the window, then runs the import to its end.
+    int runImport(bool startAtOnce = true);
+    void createSession();
+
+    int ibptRows();
+    QStringList ibptCodes();
+    QList<QVariantList> logRows(); // id, filial, local, inicio, final
+    QStringList tableFolderEntries();
+
+    std::unique_ptr<ScratchDatabases> dbs;
+    QTemporaryDir programFolder;
+    HttpTestServer http;
+    std::unique_ptr<SmtpTestServer> smtp;
+    BuiltInValues builtIn;
+    DialogRecorder dialogs;
+    Application app{dialogs};
+    TaskbarEntry taskbar{QStringLiteral("Atualização de Ibpt")};
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<ImportSession> session;
+    QString smtpPort;
+};
+
+// A report delivered to the test SMTP server, decoded.
+struct DeliveredReport
+{
+    QString subject;
+    QString html;
+};
+DeliveredReport decodeReport(const QByteArray& message);

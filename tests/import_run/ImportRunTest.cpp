@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ImportRunFixture.h"
+
+#include "AutoSizeLabel.h"
+#include "FrmImportaarquivoIbpt.h"
+#include "MessageBoxFlags.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Atenção");
+const QString kTitle = QStringLiteral("Atualização de Ibpt");
+const unsigned kErrorFlags = MessageBoxFlags::Ok | MessageBoxFlags::IconError;
+
+QString labelText(ImportSession& s, const char* name)
+{
+    return s.window().labelNamed(QString::fromLatin1(name))->text();
+}
+
+} // namespace
+
+TEST_F(ImportRunFixture, ACompleteRunReplacesTheTableLogsMailsConfirmsArchivesAndCloses)
+{
+    serveTable(tableFile(300));
+    createSession();
+    dialogs.whileOpen = [&](const DialogRecorder::Box&) {
+        // The result is on screen while the closing boxes are open.
+        EXPECT_TRUE(session->window().isVisible());
+        EXPECT_TRUE(session->window().labelNamed(QStringLiteral("Label7"))->isVisible());
+        EXPECT_FALSE(session->window().labelNamed(QStringLiteral("label2"))->isVisible());
+    };
+
+    EXPECT_EQ(runImport(), 0);
+
+    const QList<DialogRecorder::Box> expected = {
+        {QStringLiteral("A Messagem Foi Enviada com Sucesso"), kCaption, MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation},
+        {QStringLiteral("Concluido com Sucesso\r\n"), kCaption,
+         MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost},
+    };
+    EXPECT_EQ(dialogs.boxes, expected);
+
+    EXPECT_EQ(ibptRows(), 300);
+    EXPECT_FALSE(ibptCodes().contains(QStringLiteral("OLD1")));
+    EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("select min(datavenc) from ibpt")).toDate(), QDate(2025, 3, 31));
+    EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("select count(*) from ibpt where descricao = 'Produto ação; nº 7' "
+                                                       "and vigenciainicio = '01/02/2025' and uf = 'RJ' and Ativa = 'S'"))
+                  .toInt(),
+              1);
+
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0][1].toString(), QString::fromUtf8(kStoreName));
+    EXPECT_TRUE(log[0][2].toString().contains(QStringLiteral(" - ")));
+    EXPECT_EQ(log[0][3].toString(), QStringLiteral("300"));
+    EXPECT_EQ(log[0][4].toString(), QStringLiteral("300"));
+
+    EXPECT_EQ(labelText(*session, "Label9"), QStringLiteral("300"));
+    EXPECT_EQ(labelText(*session, "Label11"), QStringLiteral("299"));
+    EXPECT_EQ(labelText(*session, "label1"),
+              QStringLiteral("Total de Registro para Atulizar 300 / Resgistros Atualizados : 299"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(labelText(*session, "label6")).hasMatch());
+
+    const QList<SmtpTestServer::Message> mails = smtp->messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].recipients, (QStringList{QStringLiteral("gerencia@qor.test"), QStringLiteral("loja@example.com")}));
+    const DeliveredReport report = decodeReport(mails[0].data);
+    EXPECT_EQ(report.subject, QStringLiteral("TABELA IBPT ATUALIZADA"));
+    EXPECT_EQ(report.html.count(QStringLiteral("<tr style=")), 7);
+    EXPECT_TRUE(report.html.contains(QStringLiteral("Versão: 25.1.B</b></p>")));
+    EXPECT_TRUE(report.html.contains(QStringLiteral("Inicio : \r\n</th>\r\n<td align='Right'>\r\n300\r\n")));
+    EXPECT_TRUE(report.html.contains(QStringLiteral("Final : \r\n</th>\r\n<td align='Right'>\r\n299\r\n")));
+
+    const QStringList files = tableFolderEntries();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TabelaIBPTaxRJ\\d{14}\\.csv$")).match(files[0]).hasMatch()) << files[0].toStdString();
+    EXPECT_FALSE(session->window().isVisible());
+}
+
+TEST_F(ImportRunFixture, TheWindowStartsTheRunByItselfAfterThreeSeconds)
+{
+    serveTable(tableFile(1));
+    EXPECT_EQ(runImport(false), 0);
+    EXPECT_EQ(ibptRows(), 1);
+    EXPECT_EQ(labelText(*session, "Label9"), QStringLiteral("1"));
+    EXPECT_EQ(labelText(*session, "Label11"), QStringLiteral("0"));
+    EXPECT_EQ(labelText(*session, "label1"), QStringLiteral("Total de Registro para Atulizar 1 / Resgistros Atualizados : 0"));
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0][3].toString(), QStringLiteral("1"));
+    EXPECT_EQ(log[0][4].toString(), QStringLiteral("1"));
+    EXPECT_EQ(dialogs.boxes.size(), 2);
+}
+
+TEST_F(ImportRunFixture, AFileWithoutUsableRecordsEndsQuietlyAndIsArchived)
+{
+    serveTable("codigo;ex;tipo;descricao\r\nonly;three;\r\n");
+    EXPECT_EQ(runImport(), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0][3].isNull());
+    EXPECT_TRUE(log[0][4].isNull());
+    ASSERT_EQ(tableFolderEntries().size(), 1);
+    EXPECT_NE(tableFolderEntries()[0], QStringLiteral("TabelaIBPTaxRJ.csv"));
+    EXPECT_TRUE(smtp->messages().isEmpty());
+}
+
+TEST_F(ImportRunFixture, AStoreOutsideTheStateGetsTheGateMessageWithoutADownload)
+{
+    dbs->exec(dbs->local(), QStringLiteral("update configuracao set estado = 'rj'"));
+    serveTable(tableFile(5));
+    EXPECT_EQ(runImport(), 0);
+    const QList<DialogRecorder::Box> expected = {
+        {QStringLiteral("Tabela em Vigencia\r\n"), kCaption,
+         MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost},
+    };
+    EXPECT_EQ(dialogs.boxes, expected);
+    EXPECT_TRUE(http.requests().isEmpty());
+    EXPECT_EQ(ibptRows(), 2);
+    EXPECT_EQ(logRows().size(), 1);
+    EXPECT_TRUE(smtp->messages().isEmpty());
+}
+
+TEST_F(ImportRunFixture, ADownloadAnswered404FailsOnTheMissingFileAndEndsWithExitCodeOne)
+{
+    EXPECT_EQ(runImport(), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    const QString tableFile = programFolder.filePath(QStringLiteral("ibpt/TabelaIBPTaxRJ.csv"));
+    EXPECT_EQ(dialogs.boxes[0],
+              (DialogRecorder::Box{QStringLiteral("Arquivo informado \"%1\" não encontrando!").arg(tableFile), kTitle, kErrorFlags}));
+    EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0][3].isNull());
+    EXPECT_EQ(tableFolderEntries(), (QStringList{QStringLiteral("TabelaIBPTaxRJ.csv.part")}));
+    EXPECT_FALSE(session->window().isVisible());
+}
+
+TEST_F(ImportRunFixture, AMailServerThatIsDownLeavesTableAndLogCompleteButNoConfirmationOrArchive)
+{
+    smtpPort = QString::number(SmtpTestServer::unusedPort());
+    serveTable(tableFile(20));
+    EXPECT_EQ(runImport(), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("SMTP Error: Unable to Login.\r\n"))) << dialogs.boxes[0];
+    EXPECT_TRUE(dialogs.boxes[0].text.endsWith(u'.')) << dialogs.boxes[0];
+    EXPECT_EQ(ibptRows(), 20);
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0][3].toString(), QStringLiteral("20"));
+    EXPECT_EQ(tableFolderEntries(), (QStringList{QStringLiteral("TabelaIBPTaxRJ.csv")}));
+}
+
+TEST_F(ImportRunFixture, AFailureInTheMiddleOfTheRefillLeavesTheOldTableWhole)
+{
+    dbs->exec(dbs->local(), QStringLiteral("alter table ibpt add unique key codigo_unico (codigo)"));
+    QByteArray file = tableFile(3000);
+    file += dataLine(QStringLiteral("10000005"), 0, QStringLiteral("duplicado")) + "\r\n";
+    serveTable(file);
+    EXPECT_EQ(runImport(), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("Duplicate entry '10000005'"))) << dialogs.boxes[0];
+    EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
+    // The result layout and the timings were set; the last index was not.
+    EXPECT_EQ(labelText(*session, "Label9"), QStringLiteral("3001"));
+    EXPECT_FALSE(labelText(*session, "label4").isEmpty());
+    EXPECT_TRUE(labelText(*session, "Label11").isEmpty());
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0][3].isNull());
+    EXPECT_TRUE(smtp->messages().isEmpty());
+}
+
+// While the central server is down the window stays, one error dialog at a
+// time; once it is back the next attempt runs the import.
+TEST_F(ImportRunFixture, TheCentralServerDownAtTheStartIsRetriedOneDialogAtATime)
+{
+    serveTable(tableFile(3));
+    createSession();
+    const int goodPort = dm->MyGerenciamento.port();
+    dm->MyGerenciamento.setPort(SmtpTestServer::unusedPort());
+    dialogs.whileOpen = [&](const DialogRecorder::Box& box) {
+        if (box.caption != kTitle)
+            return;
+        EXPECT_FALSE(session->window().Timer3->isActive());
+        EXPECT_TRUE(session->window().isVisible());
+        if (dialogs.boxes.size() == 2)
+            dm->MyGerenciamento.setPort(goodPort);
+    };
+    EXPECT_EQ(runImport(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 4);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Can't connect"))) << dialogs.boxes[0];
+    EXPECT_EQ(dialogs.boxes[1].caption, kTitle);
+    EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("A Messagem Foi Enviada com Sucesso"));
+    EXPECT_EQ(ibptRows(), 3);
+    EXPECT_EQ(logRows().size(), 1);
+}
