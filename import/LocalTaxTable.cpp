@@ -5,13 +5,17 @@
 #include "IBPTax.h"
 #include "MyConnection.h"
 
-#include <QSqlError>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
+
+#include <cmath>
 
 namespace {
 
-// The store's own statement, kept to the character (the missing blank after
-// `vigenciainicio` included): stores compare their schema against it.
+// The statement as the store's software has always run it, kept to the
+// character (the missing blank after `vigenciainicio` included).
 const QString kCreateOldTable = QStringLiteral(
     "CREATE TABLE if not exists ibpt_old ( `id` INT(11) NOT NULL AUTO_INCREMENT, `Codigo` VARCHAR(15) NULL DEFAULT "
     "NULL, `ex` VARCHAR(50) NULL DEFAULT NULL, `tipo` INT(11) NOT NULL, `descricao` VARCHAR(500) NULL DEFAULT NULL, "
@@ -22,34 +26,92 @@ const QString kCreateOldTable = QStringLiteral(
     "`datavenc` DATE NULL DEFAULT NULL, PRIMARY KEY (`id`) ) COLLATE='latin1_swedish_ci' ENGINE=MyISAM "
     "ROW_FORMAT=REDUNDANT AUTO_INCREMENT=0;");
 
-constexpr int kColumns = 16;
+// Statements stay well below the smallest max_allowed_packet a store's server
+// is likely to have (1 MB on old MySQL), whatever the rows hold.
+constexpr qsizetype kMaxStatementBytes = 512 * 1024;
 
-QString insertStatement(int rows)
+// Renders values as SQL literals. Texts go through the client library's own
+// escaping (mysql_real_escape_string, which the Qt driver applies to byte
+// arrays), so quotes, backslashes and the session's NO_BACKSLASH_ESCAPES mode
+// are handled by the one party that knows the connection.
+class LiteralWriter
 {
-    QString sql = QStringLiteral("INSERT INTO `%1` (`codigo`,`ex`,`tipo`,`descricao`,`vigenciainicio`,`vigenciafim`,"
-                                 "`chave`,`versao`,`fonte`,`nacionalfederal`,`importadosfederal`,`estadual`,"
-                                 "`municipal`,`Ativa`,`uf`,`datavenc`) VALUES ")
-                      .arg(LocalTaxTable::kFillingCopy);
-    const QString tuple = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    sql.reserve(sql.size() + rows * (tuple.size() + 1));
-    for (int i = 0; i < rows; ++i) {
-        if (i > 0)
-            sql += u',';
-        sql += tuple;
+public:
+    explicit LiteralWriter(const QSqlDriver* driver) : m_driver(driver), m_field(QString(), QMetaType(QMetaType::QByteArray))
+    {
     }
-    return sql;
+
+    // Empty texts are written as empty strings, never as NULL.
+    void text(QString& out, const QString& value)
+    {
+        m_field.setValue(value.toUtf8());
+        const QString literal = m_driver->formatValue(m_field);
+        // The driver escapes only on an open connection; anything else is refused.
+        if (!literal.startsWith(u'\''))
+            throw EDatabaseError(QStringLiteral("the MySQL driver could not escape a value"));
+        out += literal;
+    }
+
+    static void number(QString& out, double value)
+    {
+        if (std::isfinite(value))
+            out += QString::number(value, 'g', QLocale::FloatingPointShortest);
+        else
+            out += QStringLiteral("NULL");
+    }
+
+    static void date(QString& out, QDate value)
+    {
+        if (value.isValid())
+            out += u'\'' + value.toString(Qt::ISODate) + u'\'';
+        else
+            out += QStringLiteral("NULL");
+    }
+
+private:
+    const QSqlDriver* m_driver;
+    QSqlField m_field;
+};
+
+QString insertHead()
+{
+    return QStringLiteral("INSERT INTO `%1` (`codigo`,`ex`,`tipo`,`descricao`,`nacionalfederal`,`importadosfederal`,"
+                          "`estadual`,`municipal`,`vigenciainicio`,`vigenciafim`,`chave`,`versao`,`fonte`,`Ativa`,`uf`,"
+                          "`datavenc`) VALUES ")
+        .arg(LocalTaxTable::kFillingCopy);
 }
 
-void bindRow(QSqlQuery& query, int firstPlaceholder, const IbptRow& row)
+// The columns that come from the header are the same on every row: rendered once.
+QString sharedTail(LiteralWriter& writer, const IbptHeaderColumns& header)
 {
-    const QVariant values[kColumns] = {
-        row.codigo,          row.ex,       row.tipo,           row.descricao,         row.vigenciainicio,
-        row.vigenciafim,     row.chave,    row.versao,         row.fonte,             row.nacionalfederal,
-        row.importadosfederal, row.estadual, row.municipal,    row.ativa,             row.uf,
-        row.datavenc,
-    };
-    for (int c = 0; c < kColumns; ++c)
-        query.bindValue(firstPlaceholder + c, values[c]);
+    const IbptRow shared = IbptRowMapping::mapRow(TIBPTaxRegistro(), header);
+    QString tail;
+    for (const QString* text : {&shared.vigenciainicio, &shared.vigenciafim, &shared.chave, &shared.versao,
+                                &shared.fonte, &shared.ativa, &shared.uf}) {
+        tail += u',';
+        writer.text(tail, *text);
+    }
+    tail += u',';
+    LiteralWriter::date(tail, shared.datavenc);
+    tail += u')';
+    return tail;
+}
+
+void appendRow(QString& sql, LiteralWriter& writer, const IbptRow& row, const QString& tail)
+{
+    sql += u'(';
+    writer.text(sql, row.codigo);
+    sql += u',';
+    writer.text(sql, row.ex);
+    sql += u',';
+    sql += QString::number(row.tipo);
+    sql += u',';
+    writer.text(sql, row.descricao);
+    for (const double rate : {row.nacionalfederal, row.importadosfederal, row.estadual, row.municipal}) {
+        sql += u',';
+        LiteralWriter::number(sql, rate);
+    }
+    sql += tail;
 }
 
 } // namespace
@@ -96,6 +158,12 @@ void LocalTaxTable::replaceContents(const TIBPTaxRegistros& records, const IbptH
 
 void LocalTaxTable::dropLeftoverCopies()
 {
+    // Looked up first: even a DROP of nothing costs the server a synced DDL log entry.
+    QSqlQuery found = m_local.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
+                                                  "DATABASE() AND table_name IN (?, ?)"),
+                                   {kFillingCopy, kReplacedCopy});
+    if (found.next() && found.value(0).toInt() == 0)
+        return;
     m_local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`, `%2`").arg(kFillingCopy, kReplacedCopy));
 }
 
@@ -106,26 +174,26 @@ void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderCo
     if (count == 0)
         return;
     QSqlDatabase db = m_local.database();
+    LiteralWriter writer(db.driver());
+    const QString head = insertHead();
+    const QString tail = sharedTail(writer, header);
     // One transaction for the whole copy: InnoDB then writes its log once instead
     // of once per statement. MyISAM ignores it; the copy is invisible either way.
     m_local.exec(QStringLiteral("START TRANSACTION"));
 
-    QSqlQuery query(db);
-    int preparedRows = 0;
-    for (int first = 0; first < count; first += m_batchRows) {
-        const int rows = std::min(m_batchRows, count - first);
-        if (rows != preparedRows) {
-            query = QSqlQuery(db);
-            if (!query.prepare(insertStatement(rows)))
-                MyConnection::raise(query.lastError());
-            preparedRows = rows;
+    QString sql;
+    int index = 0;
+    while (index < count) {
+        sql = head;
+        for (int rows = 0; index < count && rows < m_batchRows && sql.size() < kMaxStatementBytes / 3; ++rows) {
+            if (rows > 0)
+                sql += u',';
+            appendRow(sql, writer, IbptRowMapping::mapRow(records[index], header), tail);
+            ++index;
         }
-        for (int r = 0; r < rows; ++r)
-            bindRow(query, r * kColumns, IbptRowMapping::mapRow(records[first + r], header));
-        if (!query.exec())
-            MyConnection::raise(query.lastError());
+        m_local.exec(sql);
         if (progress)
-            progress(first + rows - 1);
+            progress(index - 1);
     }
     m_local.exec(QStringLiteral("COMMIT"));
 }

@@ -283,3 +283,46 @@ TEST_F(LocalTaxTableTest, OldTableIsCreatedOnceAndNeverChanged)
     EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT GROUP_CONCAT(outra) FROM ibpt_old")),
               QVariant(QStringLiteral("42")));
 }
+
+TEST_F(LocalTaxTableTest, TextsArriveIntactWhateverTheyHoldAndTheSessionsSqlMode)
+{
+    const QStringList texts = {
+        QStringLiteral("O'Brien"),         QStringLiteral("C:\\pasta\\"),   QStringLiteral("\"aspas\""),
+        QStringLiteral("'); DROP TABLE ibpt; --"), QStringLiteral("\\'"), QStringLiteral("linha\r\nnova\ttab"),
+        QStringLiteral("\u0081\u008D\u008F\u0090\u009D"), QString(),
+    };
+    TIBPTaxRegistros records;
+    for (const QString& text : texts) {
+        TIBPTaxRegistro& r = records.New();
+        r.NCM = text.left(15);
+        r.Excecao = text;
+        r.Descricao = text;
+    }
+    const IbptHeaderColumns header = IbptRowMapping::headerColumns(0, 0, QStringLiteral("k'\\"), {}, {});
+    for (const QString& mode : {QStringLiteral("DEFAULT"), QStringLiteral("'NO_BACKSLASH_ESCAPES,ANSI_QUOTES'")}) {
+        SCOPED_TRACE(mode.toStdString());
+        local->exec(QStringLiteral("SET SESSION sql_mode = ") + mode);
+        LocalTaxTable(*local).replaceContents(records, header, {});
+        const QList<IbptRow> rows = storedRows(*dbs);
+        ASSERT_EQ(rows.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ((QStringList{rows[i].codigo, rows[i].ex, rows[i].descricao, rows[i].chave}),
+                      (QStringList{texts[i].left(15), texts[i], texts[i], QStringLiteral("k'\\")}));
+        }
+        // An empty text is an empty string in the table, not NULL.
+        EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT COUNT(*) FROM ibpt WHERE ex = '' AND versao = ''")),
+                  QVariant(1));
+    }
+}
+
+TEST_F(LocalTaxTableTest, LongRowsAreSentInStatementsOfBoundedSize)
+{
+    read(codes(800, QStringLiteral("LONG")).replaceInStrings(QStringLiteral("\"Produto\""),
+                                                              QLatin1Char('"') + QString(500, u'd') + QLatin1Char('"')));
+    QList<int> progress;
+    LocalTaxTable(*local).replaceContents(reader, [&](int lastIndex) { progress.append(lastIndex); });
+    EXPECT_GT(progress.size(), 1);
+    EXPECT_EQ(progress.last(), 799);
+    EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT COUNT(*) FROM ibpt WHERE LENGTH(descricao) = 500")),
+              QVariant(800));
+}
