@@ -5,18 +5,24 @@
 
 TIBPTaxRegistro& TIBPTaxRegistros::New()
 {
-    return m_items.emplace_back();
+    const int slot = m_count & (kBlockSize - 1);
+    if (slot == 0)
+        m_blocks.push_back(std::make_unique<TIBPTaxRegistro[]>(kBlockSize));
+    ++m_count;
+    // Slots past Count() are only ever default records, so this one is new.
+    return m_blocks.back()[slot];
 }
 
 const TIBPTaxRegistro& TIBPTaxRegistros::Items(int index) const
 {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= m_count)
         throw EArgumentOutOfRange(QStringLiteral("Argument out of range"));
-    return m_items[static_cast<std::size_t>(index)];
+    return m_blocks[static_cast<std::size_t>(index >> kBlockBits)][index & (kBlockSize - 1)];
 }
 
 void TIBPTaxRegistros::Clear()
 {
-    // swap with an empty deque so the memory of a large table goes back at once
-    std::deque<TIBPTaxRegistro>().swap(m_items);
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_count = 0;
 }

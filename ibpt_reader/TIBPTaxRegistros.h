@@ -3,11 +3,12 @@
 
 #include "TIBPTaxRegistro.h"
 
-#include <deque>
+#include <memory>
+#include <vector>
 
-// The reader's records, owned by the list. A deque keeps every record at its
-// address while more are appended, so a reference from New() or Items() stays
-// valid until the list is cleared.
+// The reader's records, owned by the list. Records live in fixed blocks, so a
+// reference from New() or Items() stays valid while more are appended, until
+// the list is cleared; a block holds many records at no per-record cost.
 class TIBPTaxRegistros
 {
 public:
@@ -15,9 +16,13 @@ public:
     // Raises EArgumentOutOfRange for an index outside 0..Count()-1.
     const TIBPTaxRegistro& Items(int index) const;
     const TIBPTaxRegistro& operator[](int index) const { return Items(index); }
-    int Count() const { return static_cast<int>(m_items.size()); }
+    int Count() const { return m_count; }
     void Clear();
 
 private:
-    std::deque<TIBPTaxRegistro> m_items;
+    static constexpr int kBlockBits = 10;
+    static constexpr int kBlockSize = 1 << kBlockBits;
+
+    std::vector<std::unique_ptr<TIBPTaxRegistro[]>> m_blocks;
+    int m_count = 0;
 };

@@ -2,10 +2,12 @@
 // bench_reader FILE...: reads each table file with TIBPTax::AbrirTabela several
 // times and prints per file
 //   reader file=NAME bytes=N ms=T mb_per_s=X peak_rss_kb=M
-// ms is the median of the runs; MB is 10^6 bytes. Each file is measured in a
-// fresh child process so one file's heap cannot inflate the next one's figure:
-// peak_rss_kb is that child's VmHWM after its first read minus its VmRSS just
-// before it (the process baseline: Qt loaded, nothing read).
+// Every read runs in a fresh child process, as the tool itself reads one table
+// per process: no run inherits the heap another run left behind. ms is the
+// median wall time of AbrirTabela over the runs; MB is 10^6 bytes.
+// peak_rss_kb is the child's VmHWM with the table read and still held, minus
+// its VmRSS just before the read (the baseline: Qt loaded, nothing read); the
+// highest of the runs is printed.
 #include "IBPTax.h"
 #include "ProcessMemory.h"
 
@@ -16,44 +18,67 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
-int runsFor(qint64 bytes)
+double threadCpuMs()
 {
-    return bytes > 50'000'000 ? 3 : 9;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// In the child: prints "bytes median_ms records peak_kb runs min_ms".
-int measure(const QString& file)
+// In the child: one read; prints "bytes wall_ms cpu_ms records peak_kb".
+int measureOnce(const QString& file)
 {
     const qint64 bytes = QFileInfo(file).size();
+    TIBPTax reader;
     const qint64 baselineKb = ProcessMemory::residentKb();
-    std::vector<double> ms;
-    qint64 peakKb = 0;
-    int records = 0;
-    const int runs = runsFor(bytes);
-    for (int run = 0; run < runs; ++run) {
-        TIBPTax reader;
-        QElapsedTimer timer;
-        timer.start();
-        if (!reader.AbrirTabela(file)) {
-            std::fprintf(stderr, "no record read from %s\n", qPrintable(file));
-            return 1;
-        }
-        // The time of the read alone; freeing the reader afterwards is not part of it.
-        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        records = reader.Itens().Count();
-        // The reader still holds everything here, as it does for the import.
-        if (run == 0)
-            peakKb = ProcessMemory::peakKb() - baselineKb;
+    const double cpuStart = threadCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    if (!reader.AbrirTabela(file)) {
+        std::fprintf(stderr, "no record read from %s\n", qPrintable(file));
+        return 1;
     }
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("%lld %.3f %d %lld %d %.3f\n", static_cast<long long>(bytes), sorted[sorted.size() / 2], records,
-                static_cast<long long>(peakKb), runs, sorted.front());
-    return 0;
+    const double wallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double cpuMs = threadCpuMs() - cpuStart;
+    const qint64 peakKb = ProcessMemory::peakKb() - baselineKb;
+    std::printf("%lld %.3f %.3f %d %lld\n", static_cast<long long>(bytes), wallMs, cpuMs, reader.Itens().Count(),
+                static_cast<long long>(peakKb));
+    std::fflush(stdout);
+    // The process ends here; freeing the records is not part of the read.
+    std::_Exit(0);
+}
+
+struct Run
+{
+    qint64 bytes = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
+    int records = 0;
+    qint64 peakKb = 0;
+};
+
+bool runChild(const QString& file, Run& run)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), file});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    QString text = QString::fromLatin1(child.readAllStandardOutput()).trimmed();
+    QTextStream in(&text);
+    in >> run.bytes >> run.wallMs >> run.cpuMs >> run.records >> run.peakKb;
+    return in.status() == QTextStream::Ok;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -64,7 +89,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     if (args.size() == 2 && args.at(0) == QStringLiteral("--child"))
-        return measure(args.at(1));
+        return measureOnce(args.at(1));
     if (args.isEmpty()) {
         std::fputs("usage: bench_reader FILE...\n", stderr);
         return 2;
@@ -73,30 +98,36 @@ int main(int argc, char** argv)
     QStringList summary;
     int failures = 0;
     for (const QString& file : args) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), file});
-        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        const int runs = QFileInfo(file).size() > 50'000'000 ? 3 : 9;
+        std::vector<double> wall, cpu;
+        Run run;
+        qint64 peakKb = 0;
+        bool ok = true;
+        for (int i = 0; i < runs && ok; ++i) {
+            ok = runChild(file, run);
+            wall.push_back(run.wallMs);
+            cpu.push_back(run.cpuMs);
+            peakKb = std::max(peakKb, run.peakKb);
+        }
+        if (!ok) {
             std::fprintf(stderr, "bench_reader: %s failed\n", qPrintable(file));
             ++failures;
             continue;
         }
-        QString text = QString::fromLatin1(child.readAllStandardOutput()).trimmed();
-        QTextStream in(&text);
-        qint64 bytes = 0, peakKb = 0;
-        double ms = 0, minMs = 0;
-        int records = 0, runs = 0;
-        in >> bytes >> ms >> records >> peakKb >> runs >> minMs;
-        const double seconds = ms / 1000.0;
+        const double ms = median(wall);
         const QString name = QFileInfo(file).fileName();
-        std::printf("#   %s: %d records, %.0f records/s, %d runs, fastest %.1f ms, peak %.2fx the file size\n",
-                    qPrintable(name), records, records / seconds, runs, minMs,
-                    static_cast<double>(peakKb) * 1024.0 / static_cast<double>(bytes));
+        std::printf("#   %s: %d records, %.0f records/s, %d runs, wall ms min %.1f median %.1f, cpu ms median %.1f "
+                    "(%.1f MB/s on cpu time), peak %.2fx the file size\n",
+                    qPrintable(name), run.records, run.records / (ms / 1000.0), runs,
+                    *std::min_element(wall.begin(), wall.end()), ms, median(cpu),
+                    static_cast<double>(run.bytes) / 1e6 / (median(cpu) / 1000.0),
+                    static_cast<double>(peakKb) * 1024.0 / static_cast<double>(run.bytes));
+        std::fflush(stdout);
         summary << QStringLiteral("reader file=%1 bytes=%2 ms=%3 mb_per_s=%4 peak_rss_kb=%5")
                        .arg(name)
-                       .arg(bytes)
+                       .arg(run.bytes)
                        .arg(ms, 0, 'f', 1)
-                       .arg(static_cast<double>(bytes) / 1e6 / seconds, 0, 'f', 1)
+                       .arg(static_cast<double>(run.bytes) / 1e6 / (ms / 1000.0), 0, 'f', 1)
                        .arg(peakKb);
     }
     for (const QString& line : summary)
