@@ -126,6 +126,11 @@ TEST_F(ImportRunFixture, AStoreOutsideTheStateGetsTheGateMessageWithoutADownload
 
 TEST_F(ImportRunFixture, ADownloadAnswered404FailsOnTheMissingFileAndEndsWithExitCodeOne)
 {
+    dialogs.whileOpen = [&](const DialogRecorder::Box&) {
+        // Hidden window, but the program keeps its taskbar entry.
+        EXPECT_FALSE(session->window().isVisible());
+        EXPECT_TRUE(taskbar.isVisible());
+    };
     EXPECT_EQ(runImport(), 1);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const QString tableFile = programFolder.filePath(QStringLiteral("ibpt/TabelaIBPTaxRJ.csv"));
