@@ -34,6 +34,8 @@ TEST(RealTables, ReadsThePublishedTables)
         {"TabelaIBPTaxSP24.1.A.csv", {"22030000", "01", 0, "Chope", 14.17, 19.10, 22, 0}, 17.03, 4.33, 4.07},
     };
     const QDir data(realDataDir());
+    if (!data.exists())
+        GTEST_SKIP() << "real tables not found in " << data.path().toStdString() << " (set IBPT_REAL_DATA_DIR)";
     for (const RealTable& t : tables) {
         SCOPED_TRACE(t.file);
         const QString path = data.filePath(QString::fromLatin1(t.file));
