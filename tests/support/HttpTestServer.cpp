@@ -97,8 +97,14 @@ HttpTestServer::HttpTestServer() : d(std::make_unique<Impl>())
     if (d->port <= 0)
         throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    while (!d->server.is_running())
+    for (int waited = 0; !d->server.is_running(); ++waited) {
+        if (waited == 5000) {
+            d->server.stop();
+            d->thread.join();
+            throw std::runtime_error("HttpTestServer: the server did not start");
+        }
         QThread::msleep(1);
+    }
 }
 
 HttpTestServer::~HttpTestServer()

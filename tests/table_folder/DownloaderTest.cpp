@@ -126,6 +126,21 @@ TEST_F(DownloaderTest, PlainGetStoresTheBodyAsTheTableFile)
     EXPECT_FALSE(server.requests()[0].headers.contains("range"));
 }
 
+// A store machine with a proxy in its environment must still reach the server directly.
+TEST_F(DownloaderTest, ProxiesFromTheEnvironmentAreIgnored)
+{
+    const RefusingPort deadProxy;
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(deadProxy.port);
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        qputenv(name, proxy);
+    server.setAnswer(QStringLiteral("/t.csv"), HttpTestServer::file(content));
+    download(server.url(QStringLiteral("/t.csv")));
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+
+    EXPECT_EQ(folderContents(dir.path()), (Folder{{kTable, content}}));
+}
+
 TEST_F(DownloaderTest, AnOlderTableFileIsReplaced)
 {
     writeFile(dir.filePath(kTable), "old table");
