@@ -16,6 +16,9 @@ enum TMailCharset { UTF_8, CP1252 };
 // server, the sender and the message, AddAddress for the To entries, and a
 // blocking Send that builds the MIME message and runs the SMTP dialogue.
 // The defaults are the settings the import window fixes on its component.
+// The SMTP dialogue is our own (SmtpDialogue) rather than a library's: the
+// per-step attempts and the failure texts with the server's replies are fixed
+// for this program, and no SMTP library exposes its steps at that grain.
 class TMailSender
 {
 public:
