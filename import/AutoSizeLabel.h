@@ -10,8 +10,8 @@ class AutoSizeLabel : public QLabel
 {
     Q_OBJECT
 public:
-    AutoSizeLabel(const QString& objectName, QWidget* parent, int left, int top, const QString& text,
-                  const QFont& font, const QColor& colour);
+    AutoSizeLabel(const QString& objectName, QWidget* parent, int left, int top, const QString& text, const QFont& font,
+                  const QColor& colour);
 
     void setText(const QString& text);
 };

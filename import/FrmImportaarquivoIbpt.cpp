@@ -242,7 +242,8 @@ void TFrmImportaarquivoIbpt::showEvent(QShowEvent* event)
         m_shownBefore = true;
         const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
         const QSize outer = frameGeometry().size();
-        move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
+        move(desktop.x() + (desktop.width() - outer.width()) / 2,
+             desktop.y() + (desktop.height() - outer.height()) / 2);
     }
     m_app.guard([this] { FormShow(); });
 }

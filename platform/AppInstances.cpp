@@ -39,8 +39,7 @@ void raiseTopLevelWindows()
 
 } // namespace
 
-TAppInstances::TAppInstances(QString executablePath, QObject* parent)
-    : QObject(parent), m_endProcess(endAtOnce)
+TAppInstances::TAppInstances(QString executablePath, QObject* parent) : QObject(parent), m_endProcess(endAtOnce)
 {
     if (executablePath.isEmpty())
         executablePath = QCoreApplication::applicationFilePath();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Exception.h"
 #include "ImportGrid.h"
+#include "Exception.h"
 #include "ImportWindowFixture.h"
 
 #include <QHeaderView>
@@ -44,13 +44,14 @@ protected:
         dbs = std::make_unique<ScratchDatabases>();
         local.setDatabase(dbs->local());
         for (const char* code : {"01012100", "02011000", "03021100"}) {
-            dbs->exec(dbs->local(),
-                      QStringLiteral("insert into ibpt (codigo, ex, tipo, descricao, nacionalfederal, importadosfederal,"
-                                     " estadual, municipal, vigenciainicio, vigenciafim, chave, versao, fonte, Ativa,"
-                                     " uf, datavenc) values (?, '', 0, 'Cavalos', 4.2, 6.5, 20, 0, '01/01/2024',"
-                                     " '30/06/2024', 'A1B2C3', '24.1.A', 'IBPT/empresometro.com.br', 'S', 'RJ',"
-                                     " '2024-06-30')"),
-                      {QString::fromLatin1(code)});
+            dbs->exec(
+                dbs->local(),
+                QStringLiteral("insert into ibpt (codigo, ex, tipo, descricao, nacionalfederal, importadosfederal,"
+                               " estadual, municipal, vigenciainicio, vigenciafim, chave, versao, fonte, Ativa,"
+                               " uf, datavenc) values (?, '', 0, 'Cavalos', 4.2, 6.5, 20, 0, '01/01/2024',"
+                               " '30/06/2024', 'A1B2C3', '24.1.A', 'IBPT/empresometro.com.br', 'S', 'RJ',"
+                               " '2024-06-30')"),
+                {QString::fromLatin1(code)});
         }
         w = makeWindow();
         w->Timer3->stop();

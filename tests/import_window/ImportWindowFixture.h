@@ -20,8 +20,7 @@
 class ImportWindowFixture : public ::testing::Test
 {
 protected:
-    ImportWindowFixture()
-        : local(BuiltInValues::compiled().localDbUser, BuiltInValues::compiled().localDbPassword)
+    ImportWindowFixture() : local(BuiltInValues::compiled().localDbUser, BuiltInValues::compiled().localDbPassword)
     {
         app.setTitle(QStringLiteral("Atualização de Ibpt"));
         local.setHost(QStringLiteral("127.0.0.1"));
