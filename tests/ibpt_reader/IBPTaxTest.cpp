@@ -58,6 +58,17 @@ TEST_F(ReaderTest, ReadsHeaderAndEveryRecordOfATable)
     EXPECT_THROW(reader.Itens()[6], EArgumentOutOfRange);
 }
 
+TEST_F(ReaderTest, ReadsTheSameTableInEveryEncoding)
+{
+    for (const char* name : {"tabela-pequena-utf8-bom.csv", "tabela-pequena-utf16le.csv", "tabela-pequena-utf16be.csv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(reader.AbrirTabela(fixture(QString::fromLatin1(name))));
+        EXPECT_EQ(records(reader), kPequena);
+        expectHeaderOfPequena(reader);
+        EXPECT_EQ(reader.Arquivo().at(0), kTitle);
+    }
+}
+
 TEST_F(ReaderTest, ReportsBadLinesWithTheirNumbersAndStopsAtAnEmptyLine)
 {
     EXPECT_TRUE(reader.AbrirTabela(fixture("linhas-com-erro.csv")));
