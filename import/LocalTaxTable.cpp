@@ -73,6 +73,63 @@ private:
     QSqlField m_field;
 };
 
+// Holds the copy for the session while it is filled: with the table locked,
+// MyISAM writes its index blocks once at the end instead of after every
+// statement, and with autocommit off InnoDB writes its log once. Only the copy is
+// locked; the store's `ibpt` stays readable by everyone, and by this session
+// again once the lock is released. The session's autocommit is restored on
+// every path, so a failure leaves the connection as it found it.
+class CopyLock
+{
+public:
+    explicit CopyLock(MyConnection& local) : m_local(local)
+    {
+        QSqlQuery q = m_local.exec(QStringLiteral("SELECT @@autocommit"));
+        m_autocommit = q.next() ? q.value(0).toInt() : 1;
+        m_locked = true;
+        try {
+            m_local.exec(QStringLiteral("SET autocommit = 0"));
+            m_local.exec(QStringLiteral("LOCK TABLES `%1` WRITE").arg(LocalTaxTable::kFillingCopy));
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+    ~CopyLock() { abandon(); }
+    CopyLock(const CopyLock&) = delete;
+    CopyLock& operator=(const CopyLock&) = delete;
+
+    void commit()
+    {
+        m_local.exec(QStringLiteral("COMMIT"));
+        release();
+    }
+
+private:
+    void abandon() noexcept
+    {
+        if (!m_locked)
+            return;
+        try {
+            m_local.exec(QStringLiteral("ROLLBACK"));
+            release();
+        } catch (const EDatabaseError&) {
+            // A lost connection has released everything with the session.
+        }
+    }
+
+    void release()
+    {
+        m_locked = false;
+        m_local.exec(QStringLiteral("UNLOCK TABLES"));
+        m_local.exec(QStringLiteral("SET autocommit = %1").arg(m_autocommit));
+    }
+
+    MyConnection& m_local;
+    int m_autocommit = 1;
+    bool m_locked = false;
+};
+
 QString insertHead()
 {
     return QStringLiteral("INSERT INTO `%1` (`codigo`,`ex`,`tipo`,`descricao`,`nacionalfederal`,`importadosfederal`,"
@@ -177,10 +234,8 @@ void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderCo
     LiteralWriter writer(db.driver());
     const QString head = insertHead();
     const QString tail = sharedTail(writer, header);
-    // One transaction for the whole copy: InnoDB then writes its log once instead
-    // of once per statement. MyISAM ignores it; the copy is invisible either way.
-    m_local.exec(QStringLiteral("START TRANSACTION"));
 
+    CopyLock lock(m_local);
     QString sql;
     int index = 0;
     while (index < count) {
@@ -195,5 +250,5 @@ void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderCo
         if (progress)
             progress(index - 1);
     }
-    m_local.exec(QStringLiteral("COMMIT"));
+    lock.commit();
 }

@@ -21,7 +21,9 @@ class LocalTaxTable
 {
 public:
     // Zero-based index of the last row stored so far; called once per batch, the
-    // last call carrying the last index.
+    // last call carrying the last index. It must not use the local connection:
+    // while the copy is filled the session holds it locked (LOCK TABLES), and
+    // other tables are out of the session's reach until the end.
     using Progress = std::function<void(int lastStoredIndex)>;
 
     // The names of the working copies; the store's own tables never use them.

@@ -326,3 +326,20 @@ TEST_F(LocalTaxTableTest, LongRowsAreSentInStatementsOfBoundedSize)
     EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT COUNT(*) FROM ibpt WHERE LENGTH(descricao) = 500")),
               QVariant(800));
 }
+
+TEST_F(LocalTaxTableTest, AFailingProgressHandlerLeavesTheSessionAsItWas)
+{
+    fillOldRows(*dbs, 2);
+    read(codes(5));
+    LocalTaxTable table(*local);
+    table.setBatchRows(2);
+    EXPECT_THROW(table.replaceContents(reader, [](int) { throw Exception(QStringLiteral("stop")); }), Exception);
+    // No table lock and no open transaction are left on the program's connection.
+    QSqlQuery autocommit = local->exec(QStringLiteral("SELECT @@autocommit"));
+    ASSERT_TRUE(autocommit.next());
+    EXPECT_EQ(autocommit.value(0).toInt(), 1);
+    QSqlQuery count = local->exec(QStringLiteral("SELECT COUNT(*) FROM ibpt"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 2);
+    EXPECT_EQ(tableNames(*dbs), (QStringList{QStringLiteral("configuracao"), QStringLiteral("ibpt")}));
+}
