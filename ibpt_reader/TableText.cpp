@@ -12,8 +12,7 @@ namespace {
 // Cuts text into lines without decoding them; `onLine(begin, end)` receives each
 // line as offsets. Works on bytes and on UTF-16 code units alike because CR
 // and LF never occur inside a multi-unit character of UTF-8 or UTF-16.
-template <typename Unit, typename OnLine>
-void cutLines(const Unit* data, qsizetype size, OnLine&& onLine)
+template <typename Unit, typename OnLine> void cutLines(const Unit* data, qsizetype size, OnLine&& onLine)
 {
     qsizetype start = 0;
     qsizetype i = 0;
@@ -33,8 +32,7 @@ void cutLines(const Unit* data, qsizetype size, OnLine&& onLine)
 
 // The same for bytes, with memchr finding the next CR and the next LF: table
 // files are large and their lines long, so the library's vector search pays.
-template <typename OnLine>
-void cutByteLines(const char* data, qsizetype size, OnLine&& onLine)
+template <typename OnLine> void cutByteLines(const char* data, qsizetype size, OnLine&& onLine)
 {
     if (size == 0)
         return; // data may be null then, which memchr must not see
@@ -59,8 +57,7 @@ void cutByteLines(const char* data, qsizetype size, OnLine&& onLine)
     }
 }
 
-template <typename Unit>
-qsizetype countLines(const Unit* data, qsizetype size)
+template <typename Unit> qsizetype countLines(const Unit* data, qsizetype size)
 {
     qsizetype count = 0;
     cutLines(data, size, [&count](qsizetype, qsizetype) { ++count; });
@@ -124,7 +121,7 @@ QStringList decodeLines(QByteArrayView bytes)
         QStringList lines;
         lines.reserve(countByteLines(text.data(), text.size()));
         cutByteLines(text.data(), text.size(),
-                 [&](qsizetype b, qsizetype e) { lines.append(QString::fromUtf8(text.sliced(b, e - b))); });
+                     [&](qsizetype b, qsizetype e) { lines.append(QString::fromUtf8(text.sliced(b, e - b))); });
         return lines;
     }
     if (startsWith(bytes, {0xFF, 0xFE}))

@@ -95,8 +95,8 @@ std::optional<QTime> readTime(QStringView t, qsizetype& pos)
 // exact values is correctly rounded, so this gives the very same double.
 std::optional<double> simpleRate(QStringView t)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     if (t.size() > 16)
         return std::nullopt;
     qint64 digits = 0;

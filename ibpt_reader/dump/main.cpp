@@ -22,7 +22,9 @@ int main(int argc, char** argv)
 
     TIBPTax reader;
     std::vector<std::pair<QString, QString>> reports;
-    reader.OnErroImportacao = [&reports](const QString& linha, const QString& erro) { reports.emplace_back(linha, erro); };
+    reader.OnErroImportacao = [&reports](const QString& linha, const QString& erro) {
+        reports.emplace_back(linha, erro);
+    };
     std::optional<bool> ok;
     std::optional<QString> error;
     try {

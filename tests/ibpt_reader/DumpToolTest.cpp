@@ -37,13 +37,13 @@ TEST_F(ReaderTest, DumpPrintsWhatTheReaderMakesOfAFile)
     const QJsonArray records = out.value("records").toArray();
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records.at(2).toObject(), (QJsonObject{{"NCM", "01031000"},
-                                                      {"Excecao", ""},
-                                                      {"Tabela", 0},
-                                                      {"Descricao", QStringLiteral("Suínos")},
-                                                      {"FederalNacional", 4.2},
-                                                      {"FederalImportado", 6.2},
-                                                      {"Estadual", 18},
-                                                      {"Municipal", 0}}));
+                                                     {"Excecao", ""},
+                                                     {"Tabela", 0},
+                                                     {"Descricao", QStringLiteral("Suínos")},
+                                                     {"FederalNacional", 4.2},
+                                                     {"FederalImportado", 6.2},
+                                                     {"Estadual", 18},
+                                                     {"Municipal", 0}}));
     const QJsonArray reports = out.value("reports").toArray();
     ASSERT_EQ(reports.size(), 6);
     EXPECT_EQ(reports.at(2).toArray(),
@@ -60,8 +60,9 @@ TEST_F(ReaderTest, DumpShowsAWholeFileErrorAndRoundTripsNumbers)
     EXPECT_EQ(missing.value("records").toArray().size(), 0);
 
     // 0.1 + 0.2 style values must read back as the very same double.
-    const QJsonObject exact = dump(write("exata.csv", (kTitle + QStringLiteral("\r\n1;;0;\"a\";0.30000000000000004;"
-                                                                               "1e-7;12345678.9;1,5e300;") +
+    const QJsonObject exact = dump(write("exata.csv", (kTitle +
+                                                       QStringLiteral("\r\n1;;0;\"a\";0.30000000000000004;"
+                                                                      "1e-7;12345678.9;1,5e300;") +
                                                        kTail + QStringLiteral("\r\n"))
                                                           .toLatin1()));
     const QJsonObject r = exact.value("records").toArray().at(0).toObject();

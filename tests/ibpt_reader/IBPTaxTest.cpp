@@ -10,7 +10,8 @@ namespace {
 
 QByteArray table(const QStringList& dataLines)
 {
-    return (kTitle + QStringLiteral("\r\n") + dataLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+    return (kTitle + QStringLiteral("\r\n") + dataLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+        .toLatin1();
 }
 
 QString line(const QString& head)
@@ -60,7 +61,8 @@ TEST_F(ReaderTest, ReadsHeaderAndEveryRecordOfATable)
 
 TEST_F(ReaderTest, ReadsTheSameTableInEveryEncoding)
 {
-    for (const char* name : {"tabela-pequena-utf8-bom.csv", "tabela-pequena-utf16le.csv", "tabela-pequena-utf16be.csv"}) {
+    for (const char* name :
+         {"tabela-pequena-utf8-bom.csv", "tabela-pequena-utf16le.csv", "tabela-pequena-utf16be.csv"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(reader.AbrirTabela(fixture(QString::fromLatin1(name))));
         EXPECT_EQ(records(reader), kPequena);
@@ -110,7 +112,7 @@ TEST_F(ReaderTest, KeepsTheLowestByteOfColumnTwo)
     std::vector<std::pair<QString, int>> got;
     for (const Rec& r : records(reader))
         got.emplace_back(r.NCM, r.Tabela);
-    const std::vector<std::pair<QString, int>> expected = {{"1", 2}, {"2", 3}, {"3", 0}, {"4", 255},
+    const std::vector<std::pair<QString, int>> expected = {{"1", 2},   {"2", 3},  {"3", 0}, {"4", 255},
                                                            {"5", 255}, {"6", 16}, {"7", 0}, {"8", 0}};
     EXPECT_EQ(got, expected);
     const std::vector<Report> expectedReports = {

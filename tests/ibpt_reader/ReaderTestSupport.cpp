@@ -8,8 +8,8 @@
 void PrintTo(const Rec& r, std::ostream* os)
 {
     *os << "{" << r.NCM.toStdString() << " | " << r.Excecao.toStdString() << " | " << r.Tabela << " | "
-        << r.Descricao.toStdString() << " | " << r.FederalNacional << " | " << r.FederalImportado << " | "
-        << r.Estadual << " | " << r.Municipal << "}";
+        << r.Descricao.toStdString() << " | " << r.FederalNacional << " | " << r.FederalImportado << " | " << r.Estadual
+        << " | " << r.Municipal << "}";
 }
 
 std::vector<Rec> records(const TIBPTax& reader)
@@ -17,8 +17,8 @@ std::vector<Rec> records(const TIBPTax& reader)
     std::vector<Rec> out;
     for (int i = 0; i < reader.Itens().Count(); ++i) {
         const TIBPTaxRegistro& r = reader.Itens()[i];
-        out.push_back({r.NCM, r.Excecao, r.Tabela, r.Descricao, r.FederalNacional, r.FederalImportado, r.Estadual,
-                       r.Municipal});
+        out.push_back(
+            {r.NCM, r.Excecao, r.Tabela, r.Descricao, r.FederalNacional, r.FederalImportado, r.Estadual, r.Municipal});
     }
     return out;
 }

@@ -19,10 +19,10 @@ QString realDataDir()
 struct RealTable
 {
     const char* file;
-    Rec chope;     // record 1365
-    double atum;   // FederalImportado of record 163
+    Rec chope;        // record 1365
+    double atum;      // FederalImportado of record 163
     double irrigacao; // Municipal of record 11056
-    double obras;  // Municipal of the last record
+    double obras;     // Municipal of the last record
 };
 
 } // namespace
@@ -40,8 +40,8 @@ TEST(RealTables, ReadsThePublishedTables)
         SCOPED_TRACE(t.file);
         const QString path = data.filePath(QString::fromLatin1(t.file));
         if (!QFileInfo::exists(path)) {
-            std::cout << "[ SKIPPED  ] real table not found: " << path.toStdString()
-                      << " (set IBPT_REAL_DATA_DIR)" << std::endl;
+            std::cout << "[ SKIPPED  ] real table not found: " << path.toStdString() << " (set IBPT_REAL_DATA_DIR)"
+                      << std::endl;
             continue;
         }
         TIBPTax reader;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReaderTestSupport.h"
 #include "TableText.h"
-
+#include "ReaderTestSupport.h"
 
 TEST(TableText, CutsLinesAtEveryKindOfBreak)
 {
@@ -60,11 +59,15 @@ TEST_F(ReaderTest, DecodesByByteOrderMarkOrAsWindows1252)
         QString descricao;
     };
     const Case cases[] = {
-        {"windows-1252", kTitle.toLatin1() + QByteArray("\r\n01012100;;0;\"P\xE3o de a\xE7\xFA" "car \x80 \x85\";1.00;2.00;3.00;4.00;") +
-                             kTail.toLatin1() + "\r\n",
+        {"windows-1252",
+         kTitle.toLatin1() +
+             QByteArray("\r\n01012100;;0;\"P\xE3o de a\xE7\xFA"
+                        "car \x80 \x85\";1.00;2.00;3.00;4.00;") +
+             kTail.toLatin1() + "\r\n",
          descricao},
         {"utf-8 with mark", "\xEF\xBB\xBF" + utf8, descricao},
-        {"utf-8 without mark", utf8, QStringLiteral(u"P\u00C3\u00A3o de a\u00C3\u00A7\u00C3\u00BAcar \u00E2\u201A\u00AC \u00E2\u20AC\u00A6")},
+        {"utf-8 without mark", utf8,
+         QStringLiteral(u"P\u00C3\u00A3o de a\u00C3\u00A7\u00C3\u00BAcar \u00E2\u201A\u00AC \u00E2\u20AC\u00A6")},
         {"utf-16 le", "\xFF\xFE" + encoded(false), descricao},
         {"utf-16 be", "\xFE\xFF" + encoded(true), descricao},
     };
