@@ -95,7 +95,10 @@ void ImportGrid::moveToFirstRow()
 
 void ImportGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Delete) {
+    // As in the data grid this stands in for, Delete removes a row only with
+    // Ctrl held; the window swallows exactly Ctrl+Delete before it gets here,
+    // so what is left is Ctrl with other modifiers. Plain Delete does nothing.
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
         m_app.guard([this] { deleteCurrentRow(); });
         event->accept();
         return;

@@ -104,7 +104,7 @@ TEST_F(ImportGridFixture, ShowsTheLocalTableInTwelveColumnsFromItsFirstRow)
     EXPECT_EQ(shownColumns(*w->DBGrid1, *w->mytblIBPT).names, names);
 }
 
-TEST_F(ImportGridFixture, CtrlDeleteIsSwallowedOtherDeletesAskForConfirmation)
+TEST_F(ImportGridFixture, CtrlDeleteIsSwallowedOtherCtrlDeletesAskForConfirmation)
 {
     w->openTable();
     w->moveToFirstRow();
@@ -117,20 +117,20 @@ TEST_F(ImportGridFixture, CtrlDeleteIsSwallowedOtherDeletesAskForConfirmation)
     {
         const char* name;
         Qt::KeyboardModifiers modifiers;
-        bool reachesGrid;
+        bool asks;
     };
     const Case cases[] = {
-        {"Delete", Qt::NoModifier, true},
+        {"Delete", Qt::NoModifier, false},
         {"Ctrl+Delete", Qt::ControlModifier, false},
         {"Ctrl+Shift+Delete", Qt::ControlModifier | Qt::ShiftModifier, true},
         {"Ctrl+Alt+Delete", Qt::ControlModifier | Qt::AltModifier, true},
-        {"Shift+Delete", Qt::ShiftModifier, true},
+        {"Shift+Delete", Qt::ShiftModifier, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         asked = 0;
         QTest::keyClick(w->DBGrid1, Qt::Key_Delete, c.modifiers);
-        EXPECT_EQ(asked, c.reachesGrid ? 1 : 0);
+        EXPECT_EQ(asked, c.asks ? 1 : 0);
     }
     EXPECT_EQ(storedRows(), 3);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
@@ -142,11 +142,12 @@ TEST_F(ImportGridFixture, ConfirmedDeleteRemovesTheRowDeclinedKeepsIt)
     w->moveToFirstRow();
     bool answer = false;
     w->DBGrid1->setConfirmDelete([&] { return answer; });
-    QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::keyClick(w->DBGrid1, Qt::Key_Delete, ctrlShift);
     EXPECT_EQ(storedRows(), 3);
 
     answer = true;
-    QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+    QTest::keyClick(w->DBGrid1, Qt::Key_Delete, ctrlShift);
     EXPECT_EQ(storedRows(), 2);
     EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("select count(*) from ibpt where codigo = '01012100'")).toInt(),
               0);
