@@ -264,10 +264,14 @@ int main(int argc, char** argv)
                     fail(QStringLiteral("our replacement stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
                 report(qPrintable(QStringLiteral("ours (%1-row batches)").arg(options.batch)), rows, ours);
 
-                const double rowwise = medianMs(options.reps, nothing, [&] { rowByRow(local, reader); });
+                // At a few hundred rows a second on InnoDB, repeating the slow way on a big
+                // table would take most of an hour; once is enough to show the order.
+                const int rowwiseReps = rows > 20000 ? 1 : options.reps;
+                const double rowwise = medianMs(rowwiseReps, nothing, [&] { rowByRow(local, reader); });
                 if (rowCount(local) != rows)
                     fail(QStringLiteral("row by row stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
-                report("one autocommitted INSERT per row", rows, rowwise);
+                report(rowwiseReps == options.reps ? "one autocommitted INSERT per row" : "one INSERT per row (run once)",
+                       rows, rowwise);
 
                 const double loaddata = medianMs(options.reps, nothing, [&] { loadData(loadFile); });
                 if (rowCount(local) != rows)
