@@ -8,8 +8,8 @@
 
 namespace IbptRowMapping {
 
-IbptHeaderColumns headerColumns(double vigenciaInicio, double vigenciaFim, const QString& chave,
-                                const QString& versao, const QString& fonte)
+IbptHeaderColumns headerColumns(double vigenciaInicio, double vigenciaFim, const QString& chave, const QString& versao,
+                                const QString& fonte)
 {
     IbptHeaderColumns columns;
     columns.vigenciainicio = RegionalFormats::shortDate(OleDate::toDate(vigenciaInicio));
@@ -23,8 +23,8 @@ IbptHeaderColumns headerColumns(double vigenciaInicio, double vigenciaFim, const
 
 IbptHeaderColumns headerColumns(const TIBPTax& reader)
 {
-    return headerColumns(reader.VigenciaInicio(), reader.VigenciaFim(), reader.ChaveArquivo(),
-                         reader.VersaoArquivo(), reader.Fonte());
+    return headerColumns(reader.VigenciaInicio(), reader.VigenciaFim(), reader.ChaveArquivo(), reader.VersaoArquivo(),
+                         reader.Fonte());
 }
 
 IbptRow mapRow(const TIBPTaxRegistro& record, const IbptHeaderColumns& header)

@@ -54,8 +54,8 @@ inline constexpr int kExWidth = 50;
 inline constexpr int kDescricaoWidth = 500;
 inline constexpr int kHeaderTextWidth = 50;
 
-IbptHeaderColumns headerColumns(double vigenciaInicio, double vigenciaFim, const QString& chave,
-                                const QString& versao, const QString& fonte);
+IbptHeaderColumns headerColumns(double vigenciaInicio, double vigenciaFim, const QString& chave, const QString& versao,
+                                const QString& fonte);
 IbptHeaderColumns headerColumns(const TIBPTax& reader);
 
 IbptRow mapRow(const TIBPTaxRegistro& record, const IbptHeaderColumns& header);

@@ -37,7 +37,8 @@ constexpr qsizetype kMaxStatementBytes = 512 * 1024;
 class LiteralWriter
 {
 public:
-    explicit LiteralWriter(const QSqlDriver* driver) : m_driver(driver), m_field(QString(), QMetaType(QMetaType::QByteArray))
+    explicit LiteralWriter(const QSqlDriver* driver)
+        : m_driver(driver), m_field(QString(), QMetaType(QMetaType::QByteArray))
     {
     }
 
@@ -113,7 +114,7 @@ private:
         try {
             m_local.exec(QStringLiteral("ROLLBACK"));
             release();
-        } catch (const EDatabaseError&) {
+        } catch (...) {
             // A lost connection has released everything with the session.
         }
     }
@@ -196,8 +197,7 @@ void LocalTaxTable::replaceContents(const TIBPTaxRegistros& records, const IbptH
     m_local.exec(QStringLiteral("CREATE TABLE `%1` LIKE `ibpt`").arg(kFillingCopy));
     try {
         fillCopy(records, header, progress);
-        // One statement for both renames: no reader can find `ibpt` missing or half-filled.
-        m_local.exec(QStringLiteral("RENAME TABLE `ibpt` TO `%1`, `%2` TO `ibpt`").arg(kReplacedCopy, kFillingCopy));
+        swapIn();
     } catch (...) {
         try {
             m_local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(kFillingCopy));
@@ -213,6 +213,37 @@ void LocalTaxTable::replaceContents(const TIBPTaxRegistros& records, const IbptH
     }
 }
 
+void LocalTaxTable::swapIn()
+{
+    // The swap needs `ibpt` to itself for an instant. A session of the store's
+    // software that keeps a transaction open on it would make the swap wait, and
+    // every reader queue behind the swap, for as long as the server's default
+    // (a year): so the wait is bounded, and if it runs out the run fails with the
+    // old table whole.
+    QSqlQuery q = m_local.exec(QStringLiteral("SELECT @@SESSION.lock_wait_timeout"));
+    const qlonglong previous = q.next() ? q.value(0).toLongLong() : 0;
+    m_local.exec(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(m_swapLockWaitSeconds));
+    try {
+        // One statement for both renames: no reader can find `ibpt` missing or half-filled.
+        m_local.exec(QStringLiteral("RENAME TABLE `ibpt` TO `%1`, `%2` TO `ibpt`").arg(kReplacedCopy, kFillingCopy));
+    } catch (...) {
+        restoreLockWait(previous);
+        throw;
+    }
+    restoreLockWait(previous);
+}
+
+void LocalTaxTable::restoreLockWait(qlonglong previous) noexcept
+{
+    if (previous <= 0)
+        return;
+    try {
+        m_local.exec(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(previous));
+    } catch (...) {
+        // A lost connection takes the setting with it.
+    }
+}
+
 void LocalTaxTable::dropLeftoverCopies()
 {
     // Looked up first: even a DROP of nothing costs the server a synced DDL log entry.
@@ -224,8 +255,7 @@ void LocalTaxTable::dropLeftoverCopies()
     m_local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`, `%2`").arg(kFillingCopy, kReplacedCopy));
 }
 
-void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderColumns& header,
-                             const Progress& progress)
+void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderColumns& header, const Progress& progress)
 {
     const int count = records.Count();
     if (count == 0)

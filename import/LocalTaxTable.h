@@ -30,6 +30,7 @@ public:
     static const QString kFillingCopy;
     static const QString kReplacedCopy;
     static constexpr int kDefaultBatchRows = 1000;
+    static constexpr int kDefaultSwapLockWaitSeconds = 60;
 
     explicit LocalTaxTable(MyConnection& local);
 
@@ -42,11 +43,16 @@ public:
 
     // Rows per INSERT statement; exposed for the benchmark that tunes it.
     void setBatchRows(int rows) { m_batchRows = rows > 0 ? rows : 1; }
+    // How long the swap waits for sessions that hold `ibpt` before it gives up.
+    void setSwapLockWaitSeconds(int seconds) { m_swapLockWaitSeconds = seconds > 0 ? seconds : 1; }
 
 private:
     void dropLeftoverCopies();
+    void swapIn();
+    void restoreLockWait(qlonglong previous) noexcept;
     void fillCopy(const TIBPTaxRegistros& records, const IbptHeaderColumns& header, const Progress& progress);
 
     MyConnection& m_local;
     int m_batchRows = kDefaultBatchRows;
+    int m_swapLockWaitSeconds = kDefaultSwapLockWaitSeconds;
 };

@@ -68,7 +68,8 @@ void adminExec(QSqlDatabase& db, const QString& sql)
 
 void prepareServer(QSqlDatabase& db)
 {
-    adminExec(db, QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(kUser, kPassword));
+    adminExec(db,
+              QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(kUser, kPassword));
     adminExec(db, QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(kDatabase, kUser));
 }
 
@@ -138,9 +139,10 @@ void rowByRow(MyConnection& local, const TIBPTax& reader)
     const IbptHeaderColumns header = IbptRowMapping::headerColumns(reader);
     for (int i = 0; i < reader.Itens().Count(); ++i) {
         const IbptRow r = IbptRowMapping::mapRow(reader.Itens()[i], header);
-        const QVariant values[] = {r.codigo,          r.ex,       r.tipo,    r.descricao, r.vigenciainicio, r.vigenciafim,
-                                   r.chave,           r.versao,   r.fonte,   r.nacionalfederal,
-                                   r.importadosfederal, r.estadual, r.municipal, r.ativa,  r.uf,  r.datavenc};
+        const QVariant values[] = {
+            r.codigo,    r.ex,     r.tipo,  r.descricao,       r.vigenciainicio,    r.vigenciafim,
+            r.chave,     r.versao, r.fonte, r.nacionalfederal, r.importadosfederal, r.estadual,
+            r.municipal, r.ativa,  r.uf,    r.datavenc};
         for (int c = 0; c < 16; ++c)
             insert.bindValue(c, values[c]);
         if (!insert.exec())
@@ -165,13 +167,22 @@ void writeLoadFile(const TIBPTax& reader, const QString& path)
     QByteArray out;
     for (int i = 0; i < reader.Itens().Count(); ++i) {
         const IbptRow r = IbptRowMapping::mapRow(reader.Itens()[i], header);
-        const QByteArrayList fields = {
-            tsvField(r.codigo), tsvField(r.ex), QByteArray::number(r.tipo), tsvField(r.descricao),
-            tsvField(r.vigenciainicio), tsvField(r.vigenciafim), tsvField(r.chave), tsvField(r.versao),
-            tsvField(r.fonte), QByteArray::number(r.nacionalfederal, 'g', 17),
-            QByteArray::number(r.importadosfederal, 'g', 17), QByteArray::number(r.estadual, 'g', 17),
-            QByteArray::number(r.municipal, 'g', 17), tsvField(r.ativa), tsvField(r.uf),
-            r.datavenc.toString(Qt::ISODate).toLatin1()};
+        const QByteArrayList fields = {tsvField(r.codigo),
+                                       tsvField(r.ex),
+                                       QByteArray::number(r.tipo),
+                                       tsvField(r.descricao),
+                                       tsvField(r.vigenciainicio),
+                                       tsvField(r.vigenciafim),
+                                       tsvField(r.chave),
+                                       tsvField(r.versao),
+                                       tsvField(r.fonte),
+                                       QByteArray::number(r.nacionalfederal, 'g', 17),
+                                       QByteArray::number(r.importadosfederal, 'g', 17),
+                                       QByteArray::number(r.estadual, 'g', 17),
+                                       QByteArray::number(r.municipal, 'g', 17),
+                                       tsvField(r.ativa),
+                                       tsvField(r.uf),
+                                       r.datavenc.toString(Qt::ISODate).toLatin1()};
         out += fields.join('\t');
         out += '\n';
     }
@@ -270,7 +281,8 @@ int main(int argc, char** argv)
                 const double rowwise = medianMs(rowwiseReps, nothing, [&] { rowByRow(local, reader); });
                 if (rowCount(local) != rows)
                     fail(QStringLiteral("row by row stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
-                report(rowwiseReps == options.reps ? "one autocommitted INSERT per row" : "one INSERT per row (run once)",
+                report(rowwiseReps == options.reps ? "one autocommitted INSERT per row"
+                                                   : "one INSERT per row (run once)",
                        rows, rowwise);
 
                 const double loaddata = medianMs(options.reps, nothing, [&] { loadData(loadFile); });

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "IBPTax.h"
 #include "IbptRowMapping.h"
+#include "IBPTax.h"
 #include "LocalTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,17 +61,36 @@ TEST(IbptRowMapping, RecordTextsAreWindows1252CutToTheColumnWidthInBytes)
     };
     const QString x600 = QString(600, u'x');
     const Case cases[] = {
-        {"codigo cut to 15", record(QStringLiteral("0101210012345678901"), {}, tabNCM, {}),
-         QStringLiteral("010121001234567"), {}, {}, 0},
+        {"codigo cut to 15",
+         record(QStringLiteral("0101210012345678901"), {}, tabNCM, {}),
+         QStringLiteral("010121001234567"),
+         {},
+         {},
+         0},
         // "€" and "ç" are one byte each in Windows-1252, so 15 characters still fit.
-        {"euro and cedilla are one byte each", record(QStringLiteral("€ç3456789012345678"), {}, tabNCM, {}),
-         QStringLiteral("€ç3456789012345"), {}, {}, 0},
-        {"outside the code page becomes ?", record(QStringLiteral("a中b"), {}, tabNCM, QStringLiteral("x𝄞y")),
-         QStringLiteral("a?b"), {}, QStringLiteral("x?y"), 0},
-        {"ends at NUL", record(QStringLiteral("12\u0000""34"), QStringLiteral("ab\u0000cd"), tabNCM, QStringLiteral("\u0000z")),
+        {"euro and cedilla are one byte each",
+         record(QStringLiteral("€ç3456789012345678"), {}, tabNCM, {}),
+         QStringLiteral("€ç3456789012345"),
+         {},
+         {},
+         0},
+        {"outside the code page becomes ?",
+         record(QStringLiteral("a中b"), {}, tabNCM, QStringLiteral("x𝄞y")),
+         QStringLiteral("a?b"),
+         {},
+         QStringLiteral("x?y"),
+         0},
+        {"ends at NUL",
+         record(QStringLiteral("12\u0000"
+                               "34"),
+                QStringLiteral("ab\u0000cd"), tabNCM, QStringLiteral("\u0000z")),
          QStringLiteral("12"), QStringLiteral("ab"), QString(), 0},
-        {"ex cut to 50, descricao to 500", record({}, x600, tabNCM, QStringLiteral("ç") + x600), {}, QString(50, u'x'),
-         QStringLiteral("ç") + QString(499, u'x'), 0},
+        {"ex cut to 50, descricao to 500",
+         record({}, x600, tabNCM, QStringLiteral("ç") + x600),
+         {},
+         QString(50, u'x'),
+         QStringLiteral("ç") + QString(499, u'x'),
+         0},
         {"tipo 3 kept", record({}, {}, TIBPTaxTabela(3), {}), {}, {}, {}, 3},
         {"tipo 255 kept", record({}, {}, TIBPTaxTabela(255), {}), {}, {}, {}, 255},
     };

@@ -117,10 +117,22 @@ void fillOldRows(ScratchDatabases& dbs, int count)
 
 void PrintTo(const IbptRow& r, std::ostream* os)
 {
-    *os << QStringList{r.codigo, r.ex, QString::number(r.tipo), r.descricao, r.vigenciainicio, r.vigenciafim, r.chave,
-                       r.versao, r.fonte, QString::number(r.nacionalfederal, 'g', 17),
-                       QString::number(r.importadosfederal, 'g', 17), QString::number(r.estadual, 'g', 17),
-                       QString::number(r.municipal, 'g', 17), r.ativa, r.uf, r.datavenc.toString(Qt::ISODate)}
+    *os << QStringList{r.codigo,
+                       r.ex,
+                       QString::number(r.tipo),
+                       r.descricao,
+                       r.vigenciainicio,
+                       r.vigenciafim,
+                       r.chave,
+                       r.versao,
+                       r.fonte,
+                       QString::number(r.nacionalfederal, 'g', 17),
+                       QString::number(r.importadosfederal, 'g', 17),
+                       QString::number(r.estadual, 'g', 17),
+                       QString::number(r.municipal, 'g', 17),
+                       r.ativa,
+                       r.uf,
+                       r.datavenc.toString(Qt::ISODate)}
                .join(QStringLiteral(" | "))
                .toStdString();
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "LocalTaxTable.h"
 #include "Exception.h"
 #include "IBPTax.h"
 #include "LocalTableTestSupport.h"
-#include "LocalTaxTable.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -68,10 +68,7 @@ protected:
         dbs->exec(dbs->local(), QStringLiteral("ALTER TABLE ibpt ENGINE=%1").arg(engine));
     }
 
-    void read(const QStringList& lines)
-    {
-        ASSERT_TRUE(reader.AbrirTabela(writeTableFile(dir, lines)));
-    }
+    void read(const QStringList& lines) { ASSERT_TRUE(reader.AbrirTabela(writeTableFile(dir, lines))); }
 
     std::unique_ptr<ScratchDatabases> dbs;
     std::unique_ptr<MyConnection> local;
@@ -236,8 +233,7 @@ TEST_F(LocalTaxTableTest, CopiesLeftByAKilledRunAreDroppedFirst)
 {
     for (const QString& table : {LocalTaxTable::kFillingCopy, LocalTaxTable::kReplacedCopy}) {
         dbs->exec(dbs->local(), QStringLiteral("CREATE TABLE `%1` LIKE ibpt").arg(table));
-        dbs->exec(dbs->local(),
-                  QStringLiteral("INSERT INTO `%1` (codigo, tipo) VALUES ('LEFTOVER', 0)").arg(table));
+        dbs->exec(dbs->local(), QStringLiteral("INSERT INTO `%1` (codigo, tipo) VALUES ('LEFTOVER', 0)").arg(table));
     }
     read(codes(3));
     LocalTaxTable(*local).replaceContents(reader, {});
@@ -287,9 +283,14 @@ TEST_F(LocalTaxTableTest, OldTableIsCreatedOnceAndNeverChanged)
 TEST_F(LocalTaxTableTest, TextsArriveIntactWhateverTheyHoldAndTheSessionsSqlMode)
 {
     const QStringList texts = {
-        QStringLiteral("O'Brien"),         QStringLiteral("C:\\pasta\\"),   QStringLiteral("\"aspas\""),
-        QStringLiteral("'); DROP TABLE ibpt; --"), QStringLiteral("\\'"), QStringLiteral("linha\r\nnova\ttab"),
-        QStringLiteral("\u0081\u008D\u008F\u0090\u009D"), QString(),
+        QStringLiteral("O'Brien"),
+        QStringLiteral("C:\\pasta\\"),
+        QStringLiteral("\"aspas\""),
+        QStringLiteral("'); DROP TABLE ibpt; --"),
+        QStringLiteral("\\'"),
+        QStringLiteral("linha\r\nnova\ttab"),
+        QStringLiteral("\u0081\u008D\u008F\u0090\u009D"),
+        QString(),
     };
     TIBPTaxRegistros records;
     for (const QString& text : texts) {
@@ -317,8 +318,9 @@ TEST_F(LocalTaxTableTest, TextsArriveIntactWhateverTheyHoldAndTheSessionsSqlMode
 
 TEST_F(LocalTaxTableTest, LongRowsAreSentInStatementsOfBoundedSize)
 {
-    read(codes(800, QStringLiteral("LONG")).replaceInStrings(QStringLiteral("\"Produto\""),
-                                                              QLatin1Char('"') + QString(500, u'd') + QLatin1Char('"')));
+    read(
+        codes(800, QStringLiteral("LONG"))
+            .replaceInStrings(QStringLiteral("\"Produto\""), QLatin1Char('"') + QString(500, u'd') + QLatin1Char('"')));
     QList<int> progress;
     LocalTaxTable(*local).replaceContents(reader, [&](int lastIndex) { progress.append(lastIndex); });
     EXPECT_GT(progress.size(), 1);
@@ -342,4 +344,30 @@ TEST_F(LocalTaxTableTest, AFailingProgressHandlerLeavesTheSessionAsItWas)
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 2);
     EXPECT_EQ(tableNames(*dbs), (QStringList{QStringLiteral("configuracao"), QStringLiteral("ibpt")}));
+}
+
+TEST_F(LocalTaxTableTest, ASessionHoldingIbptMakesTheSwapGiveUpWithTheOldRowsWhole)
+{
+    useEngine(QStringLiteral("InnoDB"));
+    fillOldRows(*dbs, 3);
+    const QList<IbptRow> before = storedRows(*dbs);
+    read(codes(4));
+    // The store's software in the middle of a transaction that has read the table.
+    dbs->exec(dbs->local(), QStringLiteral("START TRANSACTION"));
+    dbs->exec(dbs->local(), QStringLiteral("SELECT COUNT(*) FROM ibpt"));
+
+    LocalTaxTable table(*local);
+    table.setSwapLockWaitSeconds(1);
+    try {
+        table.replaceContents(reader, {});
+        ADD_FAILURE() << "the swap did not wait for the open transaction";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Lock wait timeout exceeded"))) << e.what();
+    }
+    dbs->exec(dbs->local(), QStringLiteral("COMMIT"));
+    EXPECT_EQ(storedRows(*dbs), before);
+    EXPECT_EQ(tableNames(*dbs), (QStringList{QStringLiteral("configuracao"), QStringLiteral("ibpt")}));
+    QSqlQuery wait = local->exec(QStringLiteral("SELECT @@SESSION.lock_wait_timeout"));
+    ASSERT_TRUE(wait.next());
+    EXPECT_GT(wait.value(0).toLongLong(), 1);
 }

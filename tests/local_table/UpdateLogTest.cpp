@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LocalTableTestSupport.h"
 #include "UpdateLog.h"
+#include "LocalTableTestSupport.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -106,9 +106,9 @@ TEST_F(UpdateLogTest, CompleteSetsTheCountsAsPlainDigitsOnThatRowOnly)
         log.complete(first, c.total, c.lastIndex);
         const QStringList row = logRow(*dbs, first);
         ASSERT_EQ(row.size(), 9);
-        EXPECT_EQ(row.mid(1, 6), (QStringList{QStringLiteral("2024-01-22"), QStringLiteral("19:30:05"),
-                                              QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("IBPT"),
-                                              QStringLiteral("PC - 10.0.0.1")}));
+        EXPECT_EQ(row.mid(1, 6),
+                  (QStringList{QStringLiteral("2024-01-22"), QStringLiteral("19:30:05"), QStringLiteral("1"),
+                               QStringLiteral("Loja"), QStringLiteral("IBPT"), QStringLiteral("PC - 10.0.0.1")}));
         EXPECT_EQ(row.mid(7), (QStringList{c.inicio, c.final}));
     }
     EXPECT_EQ(logRow(*dbs, second), secondBefore);
@@ -124,8 +124,7 @@ TEST_F(UpdateLogTest, CompleteWithoutItsRowInsertsOneWithOnlyTheCounts)
     EXPECT_EQ(logRow(*dbs, existing), existingBefore);
     const int added = dbs->scalar(dbs->central(), QStringLiteral("SELECT MAX(id) FROM ibptatualizado")).toInt();
     ASSERT_NE(added, existing);
-    EXPECT_EQ(logRow(*dbs, added),
-              (QStringList{QString::number(added), QStringLiteral("NULL"), QStringLiteral("NULL"),
-                           QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("IBPT"),
-                           QStringLiteral("NULL"), QStringLiteral("5"), QStringLiteral("5")}));
+    EXPECT_EQ(logRow(*dbs, added), (QStringList{QString::number(added), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                                                QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("IBPT"),
+                                                QStringLiteral("NULL"), QStringLiteral("5"), QStringLiteral("5")}));
 }
