@@ -2,7 +2,7 @@
 """Turns the saved report mail into its HTML part and a short digest.
 
 usage: decode_report.py REPORT.eml REPORT.html
-Writes the decoded HTML part (in its own charset, as the mail declares it) and
+Writes the decoded HTML part (in the charset the mail sends it in) and
 prints the headers and the report's caption/value rows for the summary.
 """
 import email
@@ -44,8 +44,13 @@ def main():
         sys.exit("no HTML part in %s" % eml)
     html = part.get_content()
     charset = part.get_content_charset() or "utf-8"
+    data = html.encode(charset, errors="xmlcharrefreplace")
+    if charset.lower().replace("-", "") == "utf8":
+        # The body's own <meta> names ISO-8859-1 while the mail sends it as
+        # UTF-8; a browser reading the file believes a BOM over the <meta>.
+        data = b"\xef\xbb\xbf" + data
     with open(out, "wb") as f:
-        f.write(html.encode(charset, errors="xmlcharrefreplace"))
+        f.write(data)
     for header in ("From", "To", "Subject", "Date"):
         print("  %-8s %s" % (header + ":", msg.get(header, "")))
     parser = Rows()
