@@ -162,13 +162,15 @@ void ImportRun::btn1Click()
                     m_s.view.label(QStringLiteral("Label11")), m_run.LocalIdentity, m_s.reader.VersaoArquivo(),
                     m_s.store.nome()});
 
+    step(QStringLiteral("21 report sent"));
+
     m_s.view.showResult();
     m_s.app.dialogs().messageBox(QStringLiteral("A Messagem Foi Enviada com Sucesso"), kCaption,
                                  MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation);
     m_s.app.dialogs().messageBox(QStringLiteral("Concluido com Sucesso\r\n"), kCaption,
                                  MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost);
 
-    step(QStringLiteral("24 archive table file"));
+    step(QStringLiteral("23 boxes confirmed; 24 archive table file"));
     m_s.folder.ArchiveTableFile(m_s.now());
     m_outcome = Outcome::Completed;
     m_s.view.stopTimer3();
