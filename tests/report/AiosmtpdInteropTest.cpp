@@ -36,8 +36,8 @@ public:
     Aiosmtpd(const QString& mode, const QString& outDir, const QString& password)
     {
         const SmtpTestServer::Certificate& cert = SmtpTestServer::testCertificate();
-        m_process.start(kPython, {script("aiosmtpd_server.py"), mode, outDir, "ibpt=qor.test", password, cert.certFile,
-                                  cert.keyFile});
+        m_process.start(kPython, {QStringLiteral(IBPT_SOURCE_DIR) + "/scripts/smtp-capture-server", mode, outDir,
+                                  "ibpt=qor.test", password, "--cert", cert.certFile, "--key", cert.keyFile});
         if (!m_process.waitForStarted(10000))
             return;
         while (m_process.waitForReadyRead(20000) || m_process.canReadLine()) {
@@ -53,7 +53,7 @@ public:
 
     ~Aiosmtpd()
     {
-        m_process.closeWriteChannel();
+        m_process.terminate();
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);

@@ -1,31 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportBody.h"
+#include "ReportMailFixture.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-std::vector<std::string> toStd(const QStringList& lines)
-{
-    std::vector<std::string> out;
-    for (const QString& l : lines)
-        out.push_back(l.toStdString());
-    return out;
-}
-
-} // namespace
+using ReportMailFixture::toStd;
 
 TEST(ReportBody, IsTheFixedSeventyFourLines)
 {
-    ReportValues v;
-    v.startTime = "14:02:11";
-    v.endTime = "14:03:40";
-    v.elapsed = "00:01:29";
-    v.totalRecords = "12873";
-    v.lastIndex = "12872";
-    v.localIdentity = "CAIXA01 - 192.168.0.10";
-    v.versaoArquivo = "24.1.A";
-    const QDateTime now(QDate(2026, 3, 5), QTime(9, 4, 7));
+    const ReportValues v = ReportMailFixture::values();
+    const QDateTime now = ReportMailFixture::now();
 
     const QStringList rowOpeners{"<tr style='background-color:#D3D3D3;'>", "<tr style='background-color:#FFFFFF;'>"};
     const auto row = [&](bool first, const QString& caption, const QString& value) {
