@@ -7,6 +7,7 @@
 #include "MessageBoxFlags.h"
 #include "ScratchDatabases.h"
 #include "TaskbarEntry.h"
+#include "TestPorts.h"
 #include "TrayIconEx.h"
 
 #include <QFile>
@@ -16,13 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // One program folder with its Admin.ini, an application object whose dialogs
 // are recorded, and the data module under test.
@@ -116,7 +110,7 @@ TEST_F(DataModuleTest, AFailingStepEndsTheHandlerAndLeavesItsState)
 
     {
         SCOPED_TRACE("central server refuses the connection");
-        writeIni(sections(closedPort(), dbs->central(), dbs->local()));
+        writeIni(sections(TestPorts::unused(), dbs->central(), dbs->local()));
         auto dm = create();
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Can't connect"))) << dialogs.boxes[0];

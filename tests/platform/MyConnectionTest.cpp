@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "MyConnection.h"
 #include "ScratchDatabases.h"
+#include "TestPorts.h"
 
 #include <QTcpServer>
 #include <QTemporaryFile>
@@ -18,15 +19,6 @@ std::unique_ptr<MyConnection> localConnection(const QString& database, const QSt
     c->setPort(ScratchDatabases::port());
     c->setDatabase(database);
     return c;
-}
-
-int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace
@@ -58,7 +50,7 @@ TEST(MyConnection, FailuresCarryTheClientsOwnMessage)
         QString expectedPart;
     };
     const Case cases[] = {
-        {"closed port", closedPort(), BuiltInValues::compiled().localDbPassword, dbs.local(),
+        {"closed port", TestPorts::unused(), BuiltInValues::compiled().localDbPassword, dbs.local(),
          QStringLiteral("Can't connect")},
         {"wrong password", ScratchDatabases::port(), QStringLiteral("wrong"), dbs.local(),
          QStringLiteral("Access denied for user 'root'")},

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SmtpTestServer.h"
 
+#include "TestPorts.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -321,7 +323,5 @@ const SmtpTestServer::Certificate& SmtpTestServer::testCertificate()
 
 quint16 SmtpTestServer::unusedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return TestPorts::unused();
 }

@@ -5,6 +5,7 @@
 #include "MyConnection.h"
 #include "ScratchDatabases.h"
 #include "TaskbarEntry.h"
+#include "TestPorts.h"
 #include "TrayIconEx.h"
 #include "UpdateCheck.h"
 
@@ -121,11 +122,8 @@ TEST_F(UpdateCheckTest, ADueImportShowsTheWindowOnceAndEndsWithItsExitCode)
 // dialog is open and the next attempt comes after it was closed.
 TEST_F(UpdateCheckTest, FailedChecksRetryOneDialogAtATimeUntilTheServerAnswers)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
     const int goodPort = ScratchDatabases::port();
-    local->setPort(probe.serverPort());
-    probe.close();
+    local->setPort(TestPorts::unused());
 
     dialogs.whileOpen = [&](const DialogRecorder::Box&) {
         EXPECT_FALSE(check->tmr1.isActive());
