@@ -64,7 +64,9 @@ TEST(SepararCampos, OneSplitterServesLinesOfAnyLengthInTurn)
     const QString longLine = q("QaQQbQ;") + QString(500, u'x') + q(";QcQQdQ");
     splitter.split(longLine);
     EXPECT_EQ(splitter.fields(), (QStringList{q("aQb"), QString(500, u'x'), q("cQd")}));
-    splitter.split(q("QeQQQ;f"));
+    // The fields are views into the line: it must outlive them.
+    const QString shortLine = q("QeQQQ;f");
+    splitter.split(shortLine);
     EXPECT_EQ(splitter.fields(), (QStringList{q("eQ"), "f"}));
     splitter.split(u"");
     EXPECT_EQ(splitter.count(), 0);
