@@ -5,6 +5,8 @@
 #include "FrmImportaarquivoIbpt.h"
 #include "MessageBoxFlags.h"
 
+#include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -202,4 +204,25 @@ TEST_F(ImportRunFixture, TheCentralServerDownAtTheStartIsRetriedOneDialogAtATime
     EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("A Messagem Foi Enviada com Sucesso"));
     EXPECT_EQ(ibptRows(), 3);
     EXPECT_EQ(logRows().size(), 1);
+}
+
+// A table folder that cannot be created: the fetch shows "Erro " and its
+// message, the run ends there with the log row started, and the program ends.
+TEST_F(ImportRunFixture, AFileErrorInTheFetchIsShownAndEndsTheRun)
+{
+    serveTable(tableFile(3));
+    QFile blocker(programFolder.filePath(QStringLiteral("ibpt")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_EQ(runImport(), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Erro "))) << dialogs.boxes[0];
+    EXPECT_EQ(dialogs.boxes[0].caption, kTitle);
+    EXPECT_EQ(dialogs.boxes[0].flags, MessageBoxFlags::Ok);
+    EXPECT_TRUE(session->window().btn1->isEnabled());
+    EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0][3].isNull());
 }
