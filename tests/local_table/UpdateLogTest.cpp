@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UpdateLog.h"
+#include "Exception.h"
 #include "LocalTableTestSupport.h"
 
 #include <QSqlQuery>
@@ -127,4 +128,17 @@ TEST_F(UpdateLogTest, CompleteWithoutItsRowInsertsOneWithOnlyTheCounts)
     EXPECT_EQ(logRow(*dbs, added), (QStringList{QString::number(added), QStringLiteral("NULL"), QStringLiteral("NULL"),
                                                 QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("IBPT"),
                                                 QStringLiteral("NULL"), QStringLiteral("5"), QStringLiteral("5")}));
+}
+
+TEST_F(UpdateLogTest, ALogTableWithoutOneOfItsColumnsIsRefusedBeforeAnythingIsWritten)
+{
+    dbs->exec(dbs->central(), QStringLiteral("ALTER TABLE ibptatualizado DROP COLUMN usuario"));
+    UpdateLog log(*central);
+    try {
+        log.insertStart(QStringLiteral("Loja"), 1, QStringLiteral("PC"), kNow);
+        ADD_FAILURE() << "a log table without usuario was accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Field 'usuario' not found"));
+    }
+    EXPECT_EQ(dbs->scalar(dbs->central(), QStringLiteral("SELECT COUNT(*) FROM ibptatualizado")).toInt(), 0);
 }
