@@ -11,8 +11,17 @@ class ConnectionLostPolicy
 {
 public:
     enum TRetryMode { rmRaise, rmReconnect, rmReconnectExecute };
-    enum TConnLostCause { clUnknown, clExecute, clOpen, clRefresh, clApply, clServiceQuery, clTransStart,
-                          clConnectionApply, clConnect };
+    enum TConnLostCause {
+        clUnknown,
+        clExecute,
+        clOpen,
+        clRefresh,
+        clApply,
+        clServiceQuery,
+        clTransStart,
+        clConnectionApply,
+        clConnect
+    };
 
     TRetryMode onConnectionLost(TConnLostCause cause);
     qint32 counter() const { return m_counter; }

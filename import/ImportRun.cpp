@@ -22,8 +22,7 @@ const QString kStateWithTable = QStringLiteral("RJ");
 const QString kCaption = QStringLiteral("Atenção");
 
 // Runs the cleanup on every way out of a scope, also when an exception passes.
-template <typename F>
-class Finally
+template <typename F> class Finally
 {
 public:
     explicit Finally(F f) : m_f(std::move(f)) {}
@@ -51,8 +50,8 @@ ImportRun::ImportRun(Services services) : m_s(std::move(services)) {}
 
 QString ImportRun::progressText(double total, int index)
 {
-    return QStringLiteral("Total de Registro para Atulizar ") + RegionalFormats::generalNumber(total)
-           + QStringLiteral(" / Resgistros Atualizados : ") + QString::number(index);
+    return QStringLiteral("Total de Registro para Atulizar ") + RegionalFormats::generalNumber(total) +
+           QStringLiteral(" / Resgistros Atualizados : ") + QString::number(index);
 }
 
 QTime ImportRun::timeOfDay() const
@@ -185,7 +184,8 @@ void ImportRun::storeRecords()
     if (count == 0)
         return;
     m_lastPaintMs = -1;
-    m_s.table.replaceContents(m_s.reader, [this, count](int lastStored) { reportProgress(lastStored, lastStored == count - 1); });
+    m_s.table.replaceContents(m_s.reader,
+                              [this, count](int lastStored) { reportProgress(lastStored, lastStored == count - 1); });
 }
 
 void ImportRun::reportProgress(int index, bool last)

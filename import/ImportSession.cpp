@@ -21,9 +21,10 @@ ImportSession::ImportSession(Application& app, TDM& dm, TaskbarEntry& taskbar, c
     m_window = std::make_unique<TFrmImportaarquivoIbpt>(
         app, dm.MyLocal, [&store = dm.tbconfiguracao] { return store.nome(); }, std::move(guard));
     m_view = std::make_unique<ImportWindowView>(*m_window, taskbar);
-    m_run = std::make_unique<ImportRun>(ImportRun::Services{
-        app, *m_view, dm.MyGerenciamento, dm.tbconfiguracao, m_folder, m_reader, m_table, m_log,
-        [this](const ReportValues& values) { sendReport(values); }, m_now, [] { return ComputerInfo::localIdentity(); }});
+    m_run = std::make_unique<ImportRun>(ImportRun::Services{app, *m_view, dm.MyGerenciamento, dm.tbconfiguracao,
+                                                            m_folder, m_reader, m_table, m_log,
+                                                            [this](const ReportValues& values) { sendReport(values); },
+                                                            m_now, [] { return ComputerInfo::localIdentity(); }});
     QObject::connect(m_window->btn1, &QPushButton::clicked, m_window.get(), [this] { btn1Click(); });
 }
 

@@ -29,9 +29,10 @@ class TaskbarEntry;
 class ImportSession
 {
 public:
-    ImportSession(Application& app, TDM& dm, TaskbarEntry& taskbar, const BuiltInValues& builtIn,
-                  QString programFolder, std::unique_ptr<TAppInstances> guard = {},
-                  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
+    ImportSession(
+        Application& app, TDM& dm, TaskbarEntry& taskbar, const BuiltInValues& builtIn, QString programFolder,
+        std::unique_ptr<TAppInstances> guard = {},
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
     ~ImportSession();
 
     // Shows the window modally; returns when it has closed, with the exit

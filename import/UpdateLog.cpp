@@ -14,8 +14,10 @@ namespace {
 // The columns the log declares; a table that lacks one is refused before
 // anything is written, as the store's log has always been read.
 const QStringList kFields = {
-    QStringLiteral("id"),     QStringLiteral("data"),    QStringLiteral("hora"),  QStringLiteral("codigoqor"),
-    QStringLiteral("filial"), QStringLiteral("usuario"), QStringLiteral("local"), QStringLiteral("inicio"),
+    QStringLiteral("id"),     QStringLiteral("data"),
+    QStringLiteral("hora"),   QStringLiteral("codigoqor"),
+    QStringLiteral("filial"), QStringLiteral("usuario"),
+    QStringLiteral("local"),  QStringLiteral("inicio"),
     QStringLiteral("final"),  QStringLiteral("dataprocessamento"),
 };
 

@@ -8,8 +8,7 @@
 namespace {
 
 // Mirrors the scrambling done by the build (cmake/BuiltInValues.cmake).
-template <std::size_t N>
-QString unscramble(const unsigned char (&data)[N])
+template <std::size_t N> QString unscramble(const unsigned char (&data)[N])
 {
     QByteArray bytes;
     // The last element is the generator's terminator, not part of the value.

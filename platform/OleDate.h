@@ -9,7 +9,10 @@
 // the time of day as the fraction; 0 means "no date".
 namespace OleDate {
 
-inline QDate epoch() { return QDate(1899, 12, 30); }
+inline QDate epoch()
+{
+    return QDate(1899, 12, 30);
+}
 
 double fromDate(QDate date);
 double fromTime(QTime time);

@@ -100,11 +100,12 @@ int ProfileFile::toInteger(const QString& text, int defaultValue)
         ok = ok && !t.mid(2).startsWith(u'+') && !t.mid(2).startsWith(u'-');
         ok = ok && magnitude <= 0xFFFFFFFFull;
     } else {
-        ok = !t.isEmpty() && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+        ok =
+            !t.isEmpty() && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
         if (ok)
             magnitude = t.toULongLong(&ok, 10);
-        const qulonglong limit = negative ? qulonglong(std::numeric_limits<int>::max()) + 1
-                                          : qulonglong(std::numeric_limits<int>::max());
+        const qulonglong limit =
+            negative ? qulonglong(std::numeric_limits<int>::max()) + 1 : qulonglong(std::numeric_limits<int>::max());
         ok = ok && magnitude <= limit;
         if (ok)
             return negative ? int(-qlonglong(magnitude)) : int(magnitude);

@@ -16,8 +16,8 @@ QString TfrmSairBackup::captionFor(const QString& storeName)
 {
     // The user-name slot stays empty: the program has no user name to put there.
     const QString userName;
-    return QStringLiteral("Atualizado 11-12-2023 / 19:30  - Nome do Usuario : ") + userName + QStringLiteral(" - ")
-           + storeName;
+    return QStringLiteral("Atualizado 11-12-2023 / 19:30  - Nome do Usuario : ") + userName + QStringLiteral(" - ") +
+           storeName;
 }
 
 void TfrmSairBackup::FormCreate()

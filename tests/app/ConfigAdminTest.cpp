@@ -52,9 +52,9 @@ TEST(ConfigAdmin, SwitchesAreTrueOnlyForTheTextOne)
         const char* line;
         bool expected;
     };
-    const Case cases[] = {{"SSL=1", true}, {"SSL=0", false}, {"SSL=true", false}, {"SSL=True", false},
-                          {"SSL=yes", false}, {"SSL=01", false}, {"SSL=2", false}, {"SSL=", false},
-                          {"", false}, {"SSL= 1 ", true}};
+    const Case cases[] = {{"SSL=1", true},    {"SSL=0", false},  {"SSL=true", false}, {"SSL=True", false},
+                          {"SSL=yes", false}, {"SSL=01", false}, {"SSL=2", false},    {"SSL=", false},
+                          {"", false},        {"SSL= 1 ", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const QByteArray line(c.line);

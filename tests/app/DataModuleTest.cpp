@@ -65,7 +65,8 @@ protected:
 
 TEST_F(DataModuleTest, OpensBothConnectionsAndReadsTheLowestConfigurationRow)
 {
-    dbs->exec(dbs->local(), QStringLiteral("insert into configuracao values (7,'Filial B','SP',2), (3,'Loja Ça','RJ',1234)"));
+    dbs->exec(dbs->local(),
+              QStringLiteral("insert into configuracao values (7,'Filial B','SP',2), (3,'Loja Ça','RJ',1234)"));
     writeIni(sections(ScratchDatabases::port(), dbs->central(), dbs->local()));
     auto dm = create();
 
@@ -84,8 +85,7 @@ TEST_F(DataModuleTest, OpensBothConnectionsAndReadsTheLowestConfigurationRow)
     TfrmSairBackup window(app, dm->tbconfiguracao, tray);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(app.showMainForm());
-    EXPECT_EQ(window.windowTitle(),
-              QStringLiteral("Atualizado 11-12-2023 / 19:30  - Nome do Usuario :  - Loja Ça"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Atualizado 11-12-2023 / 19:30  - Nome do Usuario :  - Loja Ça"));
 }
 
 TEST_F(DataModuleTest, AnEmptyConfigurationTableGivesEmptyFieldsWithoutError)

@@ -57,8 +57,9 @@ TEST(ProfileFile, ReadsWithTheSystemsProfileSemantics)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-        EXPECT_EQ(ini.readString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QStringLiteral("<default>")),
-                  c.expected);
+        EXPECT_EQ(
+            ini.readString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QStringLiteral("<default>")),
+            c.expected);
     }
 }
 
@@ -67,7 +68,8 @@ TEST(ProfileFile, CutsLongValuesAndToleratesAMissingFile)
     QTemporaryDir dir;
     const QString path = writeIni(dir, "[A]\nk=" + QByteArray(3000, 'x') + "\n");
     EXPECT_EQ(ProfileFile(path).readString(QStringLiteral("A"), QStringLiteral("k")).size(), 2047);
-    EXPECT_EQ(ProfileFile(dir.filePath(QStringLiteral("none.ini"))).readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("d")),
+    EXPECT_EQ(ProfileFile(dir.filePath(QStringLiteral("none.ini")))
+                  .readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("d")),
               QStringLiteral("d"));
 }
 
@@ -79,9 +81,21 @@ TEST(ProfileFile, IntegersAreDecimalOrHexadecimal)
         int expected;
     };
     const Case cases[] = {
-        {"3306", 3306}, {"0x0CEA", 3306}, {"0X0cea", 3306}, {"$CEA", 3306}, {"-12", -12}, {"+7", 7},
-        {"abc", 0},     {"", 0},          {"12abc", 0},     {"0x", 0},      {"3.5", 0},  {"99999999999", 0},
-        {"2147483647", 2147483647},       {"$FFFFFFFF", -1}, {" 42 ", 42},
+        {"3306", 3306},
+        {"0x0CEA", 3306},
+        {"0X0cea", 3306},
+        {"$CEA", 3306},
+        {"-12", -12},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"12abc", 0},
+        {"0x", 0},
+        {"3.5", 0},
+        {"99999999999", 0},
+        {"2147483647", 2147483647},
+        {"$FFFFFFFF", -1},
+        {" 42 ", 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

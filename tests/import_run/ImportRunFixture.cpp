@@ -44,10 +44,12 @@ void ImportRunFixture::TearDown()
 
 QByteArray ImportRunFixture::dataLine(const QString& code, int tipo, const QString& description)
 {
-    return AnsiText::encode(QStringLiteral("%1;;%2;\"%3\";4.20;12.50;18.00;0.00;01/02/2025;31/03/2025;A1B2C3;25.1.B;IBPT/empresometro.com.br")
-                                .arg(code)
-                                .arg(tipo)
-                                .arg(description));
+    return AnsiText::encode(
+        QStringLiteral(
+            "%1;;%2;\"%3\";4.20;12.50;18.00;0.00;01/02/2025;31/03/2025;A1B2C3;25.1.B;IBPT/empresometro.com.br")
+            .arg(code)
+            .arg(tipo)
+            .arg(description));
 }
 
 QByteArray ImportRunFixture::tableFile(int records, const QString& version)
@@ -55,7 +57,8 @@ QByteArray ImportRunFixture::tableFile(int records, const QString& version)
     QByteArray out = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
                      "vigenciafim;chave;versao;fonte\r\n";
     for (int i = 0; i < records; ++i) {
-        QByteArray line = dataLine(QStringLiteral("%1").arg(10000000 + i), i % 3, QStringLiteral("Produto ação; nº %1").arg(i));
+        QByteArray line =
+            dataLine(QStringLiteral("%1").arg(10000000 + i), i % 3, QStringLiteral("Produto ação; nº %1").arg(i));
         line.replace("25.1.B", version.toLatin1());
         out += line + "\r\n";
     }
@@ -114,7 +117,8 @@ QStringList ImportRunFixture::ibptCodes()
 QList<QVariantList> ImportRunFixture::logRows()
 {
     QList<QVariantList> rows;
-    QSqlQuery q = dbs->exec(dbs->central(), QStringLiteral("select id, filial, local, inicio, final from ibptatualizado order by id"));
+    QSqlQuery q = dbs->exec(dbs->central(),
+                            QStringLiteral("select id, filial, local, inicio, final from ibptatualizado order by id"));
     while (q.next())
         rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
     return rows;

@@ -37,7 +37,8 @@ TEST_F(ImportRunFixture, ACompleteRunReplacesTheTableLogsMailsConfirmsArchivesAn
     EXPECT_EQ(runImport(), 0);
 
     const QList<DialogRecorder::Box> expected = {
-        {QStringLiteral("A Messagem Foi Enviada com Sucesso"), kCaption, MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation},
+        {QStringLiteral("A Messagem Foi Enviada com Sucesso"), kCaption,
+         MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation},
         {QStringLiteral("Concluido com Sucesso\r\n"), kCaption,
          MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost},
     };
@@ -46,10 +47,11 @@ TEST_F(ImportRunFixture, ACompleteRunReplacesTheTableLogsMailsConfirmsArchivesAn
     EXPECT_EQ(ibptRows(), 300);
     EXPECT_FALSE(ibptCodes().contains(QStringLiteral("OLD1")));
     EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("select min(datavenc) from ibpt")).toDate(), QDate(2025, 3, 31));
-    EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("select count(*) from ibpt where descricao = 'Produto ação; nº 7' "
-                                                       "and vigenciainicio = '01/02/2025' and uf = 'RJ' and Ativa = 'S'"))
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        dbs->scalar(dbs->local(), QStringLiteral("select count(*) from ibpt where descricao = 'Produto ação; nº 7' "
+                                                 "and vigenciainicio = '01/02/2025' and uf = 'RJ' and Ativa = 'S'"))
+            .toInt(),
+        1);
 
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
@@ -62,11 +64,13 @@ TEST_F(ImportRunFixture, ACompleteRunReplacesTheTableLogsMailsConfirmsArchivesAn
     EXPECT_EQ(labelText(*session, "Label11"), QStringLiteral("299"));
     EXPECT_EQ(labelText(*session, "label1"),
               QStringLiteral("Total de Registro para Atulizar 300 / Resgistros Atualizados : 299"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(labelText(*session, "label6")).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(labelText(*session, "label6")).hasMatch());
 
     const QList<SmtpTestServer::Message> mails = smtp->messages();
     ASSERT_EQ(mails.size(), 1);
-    EXPECT_EQ(mails[0].recipients, (QStringList{QStringLiteral("gerencia@qor.test"), QStringLiteral("loja@example.com")}));
+    EXPECT_EQ(mails[0].recipients,
+              (QStringList{QStringLiteral("gerencia@qor.test"), QStringLiteral("loja@example.com")}));
     const DeliveredReport report = decodeReport(mails[0].data);
     EXPECT_EQ(report.subject, QStringLiteral("TABELA IBPT ATUALIZADA"));
     EXPECT_EQ(report.html.count(QStringLiteral("<tr style=")), 7);
@@ -76,7 +80,8 @@ TEST_F(ImportRunFixture, ACompleteRunReplacesTheTableLogsMailsConfirmsArchivesAn
 
     const QStringList files = tableFolderEntries();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TabelaIBPTaxRJ\\d{14}\\.csv$")).match(files[0]).hasMatch()) << files[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TabelaIBPTaxRJ\\d{14}\\.csv$")).match(files[0]).hasMatch())
+        << files[0].toStdString();
     EXPECT_FALSE(session->window().isVisible());
 }
 
@@ -87,7 +92,8 @@ TEST_F(ImportRunFixture, TheWindowStartsTheRunByItselfAfterThreeSeconds)
     EXPECT_EQ(ibptRows(), 1);
     EXPECT_EQ(labelText(*session, "Label9"), QStringLiteral("1"));
     EXPECT_EQ(labelText(*session, "Label11"), QStringLiteral("0"));
-    EXPECT_EQ(labelText(*session, "label1"), QStringLiteral("Total de Registro para Atulizar 1 / Resgistros Atualizados : 0"));
+    EXPECT_EQ(labelText(*session, "label1"),
+              QStringLiteral("Total de Registro para Atulizar 1 / Resgistros Atualizados : 0"));
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0][3].toString(), QStringLiteral("1"));
@@ -137,7 +143,8 @@ TEST_F(ImportRunFixture, ADownloadAnswered404FailsOnTheMissingFileAndEndsWithExi
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const QString tableFile = programFolder.filePath(QStringLiteral("ibpt/TabelaIBPTaxRJ.csv"));
     EXPECT_EQ(dialogs.boxes[0],
-              (DialogRecorder::Box{QStringLiteral("Arquivo informado \"%1\" não encontrando!").arg(tableFile), kTitle, kErrorFlags}));
+              (DialogRecorder::Box{QStringLiteral("Arquivo informado \"%1\" não encontrando!").arg(tableFile), kTitle,
+                                   kErrorFlags}));
     EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
@@ -152,7 +159,8 @@ TEST_F(ImportRunFixture, AMailServerThatIsDownLeavesTableAndLogCompleteButNoConf
     serveTable(tableFile(20));
     EXPECT_EQ(runImport(), 1);
     ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("SMTP Error: Unable to Login.\r\n"))) << dialogs.boxes[0];
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("SMTP Error: Unable to Login.\r\n")))
+        << dialogs.boxes[0];
     EXPECT_TRUE(dialogs.boxes[0].text.endsWith(u'.')) << dialogs.boxes[0];
     EXPECT_EQ(ibptRows(), 20);
     const QList<QVariantList> log = logRows();

@@ -16,7 +16,7 @@ TEST(Application, ErrorDialogAppendsAFullStopOnlyAfterCharactersSortingAfterIt)
     const Case cases[] = {
         {QStringLiteral("Falhou"), QStringLiteral("Falhou.")},
         {QStringLiteral("Falhou."), QStringLiteral("Falhou.")},
-        {QStringLiteral("Falhou!"), QStringLiteral("Falhou!")}, // '!' sorts before '.'
+        {QStringLiteral("Falhou!"), QStringLiteral("Falhou!")},       // '!' sorts before '.'
         {QStringLiteral("erro (111)"), QStringLiteral("erro (111)")}, // ')' sorts before '.'
         {QStringLiteral("Tabela em Vigencia\r\n"), QStringLiteral("Tabela em Vigencia\r\n")},
         {QStringLiteral("arquivo/"), QStringLiteral("arquivo/.")}, // '/' sorts after '.'
@@ -35,14 +35,15 @@ TEST(Application, GuardShowsTheExceptionWithTitleAndErrorIconAndGoesOn)
     Application app(dialogs);
     app.setTitle(QStringLiteral("Atualização de Ibpt"));
 
-    EXPECT_FALSE(app.guard([] { throw EDatabaseError(QStringLiteral("Access denied for user 'x'"));  }));
+    EXPECT_FALSE(app.guard([] { throw EDatabaseError(QStringLiteral("Access denied for user 'x'")); }));
     EXPECT_FALSE(app.guard([] { throw std::runtime_error("plain"); }));
     EXPECT_TRUE(app.guard([] {}));
 
     const QList<DialogRecorder::Box> expected = {
         {QStringLiteral("Access denied for user 'x'"), QStringLiteral("Atualização de Ibpt"),
          MessageBoxFlags::Ok | MessageBoxFlags::IconError},
-        {QStringLiteral("plain."), QStringLiteral("Atualização de Ibpt"), MessageBoxFlags::Ok | MessageBoxFlags::IconError},
+        {QStringLiteral("plain."), QStringLiteral("Atualização de Ibpt"),
+         MessageBoxFlags::Ok | MessageBoxFlags::IconError},
     };
     EXPECT_EQ(dialogs.boxes, expected);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "MyConnection.h"
 #include "BuiltInValues.h"
 #include "Exception.h"
-#include "MyConnection.h"
 #include "ScratchDatabases.h"
 #include "TestPorts.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OleDate.h"
 #include "RegionalFormats.h"
+#include "OleDate.h"
 
 #include <gtest/gtest.h>
 

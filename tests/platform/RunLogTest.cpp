@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ComputerInfo.h"
 #include "RunLog.h"
+#include "ComputerInfo.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -25,7 +25,8 @@ void ensureUsers(QSqlDatabase& db)
     const QStringList statements = {
         QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
             .arg(built.centralDbUser, built.centralDbPassword),
-        QStringLiteral("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(built.centralDbUser, built.centralDbPassword),
+        QStringLiteral("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
+            .arg(built.centralDbUser, built.centralDbPassword),
         QStringLiteral("GRANT ALL ON *.* TO '%1'@'127.0.0.1'").arg(built.centralDbUser),
         QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
             .arg(built.localDbUser, built.localDbPassword),

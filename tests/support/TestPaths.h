@@ -5,9 +5,24 @@
 
 // Compiled-in locations of the project's fixtures and schema files.
 namespace TestPaths {
-inline QString dataDir() { return QStringLiteral(IBPT_TEST_DATA_DIR); }
-inline QString data(const QString& name) { return dataDir() + u'/' + name; }
-inline QString schemaDir() { return QStringLiteral(IBPT_SCHEMA_DIR); }
-inline QString sourceDir() { return QStringLiteral(IBPT_SOURCE_DIR); }
-inline QString binaryDir() { return QStringLiteral(IBPT_BINARY_DIR); }
+inline QString dataDir()
+{
+    return QStringLiteral(IBPT_TEST_DATA_DIR);
+}
+inline QString data(const QString& name)
+{
+    return dataDir() + u'/' + name;
+}
+inline QString schemaDir()
+{
+    return QStringLiteral(IBPT_SCHEMA_DIR);
+}
+inline QString sourceDir()
+{
+    return QStringLiteral(IBPT_SOURCE_DIR);
+}
+inline QString binaryDir()
+{
+    return QStringLiteral(IBPT_BINARY_DIR);
+}
 } // namespace TestPaths

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "UpdateCheck.h"
 #include "Application.h"
 #include "BuiltInValues.h"
 #include "DialogRecorder.h"
@@ -7,7 +8,6 @@
 #include "TaskbarEntry.h"
 #include "TestPorts.h"
 #include "TrayIconEx.h"
-#include "UpdateCheck.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -43,7 +43,8 @@ protected:
     void localExpiries(const QStringList& dates)
     {
         for (const QString& d : dates)
-            dbs->exec(dbs->local(), QStringLiteral("insert into ibpt (codigo, tipo, datavenc) values ('1', 0, %1)").arg(d));
+            dbs->exec(dbs->local(),
+                      QStringLiteral("insert into ibpt (codigo, tipo, datavenc) values ('1', 0, %1)").arg(d));
     }
     void centralVersions(const QStringList& dates)
     {
