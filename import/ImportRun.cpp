@@ -14,7 +14,6 @@
 #include "TableFolder.h"
 #include "UpdateLog.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -114,11 +113,8 @@ void ImportRun::btn1Click()
     if (stateWithTable) {
         step(QStringLiteral("12 read table file"));
         if (!m_s.reader.AbrirTabela(m_s.folder.tableFilePath())) {
-            m_outcome = Outcome::NoRecords;
             step(QStringLiteral("12 no usable record"));
-            m_s.folder.ArchiveTableFile(m_s.now());
-            m_s.view.stopTimer3();
-            m_s.view.closeWindow();
+            archiveAndClose(Outcome::NoRecords);
             return;
         }
         step(QStringLiteral("12 read %1 records, version %2")
@@ -130,10 +126,7 @@ void ImportRun::btn1Click()
         step(QStringLiteral("13 state gate"));
         m_s.app.dialogs().messageBox(QStringLiteral("Tabela em Vigencia\r\n"), kCaption,
                                      MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost);
-        m_outcome = Outcome::StateGate;
-        m_s.folder.ArchiveTableFile(m_s.now());
-        m_s.view.stopTimer3();
-        m_s.view.closeWindow();
+        archiveAndClose(Outcome::StateGate);
         return;
     }
 
@@ -170,8 +163,13 @@ void ImportRun::btn1Click()
                                  MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost);
 
     step(QStringLiteral("23 boxes confirmed; 24 archive table file"));
+    archiveAndClose(Outcome::Completed);
+}
+
+void ImportRun::archiveAndClose(Outcome outcome)
+{
     m_s.folder.ArchiveTableFile(m_s.now());
-    m_outcome = Outcome::Completed;
+    m_outcome = outcome;
     m_s.view.stopTimer3();
     m_s.view.closeWindow();
 }
@@ -184,6 +182,7 @@ void ImportRun::storeRecords()
     if (count == 0)
         return;
     m_lastPaintMs = -1;
+    m_paintClock.start();
     m_s.table.replaceContents(m_s.reader,
                               [this, count](int lastStored) { reportProgress(lastStored, lastStored == count - 1); });
 }
@@ -194,10 +193,7 @@ void ImportRun::reportProgress(int index, bool last)
     m_run.LastIndex = index;
     m_run.LastIndexValue = index;
     // Painting is throttled; the last text is always painted, so it is exact.
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    const qint64 nowMs = clock.elapsed();
+    const qint64 nowMs = m_paintClock.elapsed();
     if (!last && m_lastPaintMs >= 0 && nowMs - m_lastPaintMs < kProgressPaintMs)
         return;
     m_lastPaintMs = nowMs;

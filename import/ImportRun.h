@@ -5,6 +5,7 @@
 #include "TImportRun.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -64,10 +65,13 @@ private:
     void storeRecords();
     void finishStoring();
     void reportProgress(int index, bool last);
+    // Steps 24 and 25: archive the table file and close the window.
+    void archiveAndClose(Outcome outcome);
     QTime timeOfDay() const;
 
     Services m_s;
     TImportRun m_run;
     Outcome m_outcome = Outcome::NotStarted;
+    QElapsedTimer m_paintClock;
     qint64 m_lastPaintMs = -1;
 };
