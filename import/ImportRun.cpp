@@ -14,7 +14,6 @@
 #include "TableFolder.h"
 #include "UpdateLog.h"
 
-
 namespace {
 
 const QString kStateWithTable = QStringLiteral("RJ");
