@@ -265,6 +265,10 @@ void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderCo
     const QString head = insertHead();
     const QString tail = sharedTail(writer, header);
 
+    // MyISAM then builds the copy's secondary indexes once, by sorting, when
+    // the keys are enabled again below, instead of row by row; other engines
+    // ignore both statements. The copy is private to this run until the swap.
+    m_local.exec(QStringLiteral("ALTER TABLE `%1` DISABLE KEYS").arg(kFillingCopy));
     CopyLock lock(m_local);
     QString sql;
     int index = 0;
@@ -280,5 +284,6 @@ void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderCo
         if (progress)
             progress(index - 1);
     }
+    m_local.exec(QStringLiteral("ALTER TABLE `%1` ENABLE KEYS").arg(kFillingCopy));
     lock.commit();
 }

@@ -102,6 +102,12 @@ TEST_F(LocalTaxTableTest, ReplacesTheContentsWithTheFileRecordsAndKeepsTheDefini
 
         EXPECT_EQ(storedRows(*dbs), expected);
         EXPECT_EQ(tableDefinition(*dbs, QStringLiteral("ibpt")), definition);
+        // Every index of the new table is in use again (keys are disabled while it is filled).
+        EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE "
+                                                           "table_schema = DATABASE() AND table_name = 'ibpt' "
+                                                           "AND COMMENT = 'disabled'"))
+                      .toInt(),
+                  0);
         EXPECT_EQ(tableNames(*dbs), (QStringList{QStringLiteral("configuracao"), QStringLiteral("ibpt")}));
         // The bytes on disk are Windows-1252: "€" is 0x80, "ç" 0xE7.
         EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT HEX(descricao) FROM ibpt WHERE codigo = '1234'")),
