@@ -19,29 +19,6 @@ namespace {
 const QString kStateWithTable = QStringLiteral("RJ");
 const QString kCaption = QStringLiteral("Atenção");
 
-// Runs the cleanup on every way out of a scope, also when an exception passes.
-template <typename F> class Finally
-{
-public:
-    explicit Finally(F f) : m_f(std::move(f)) {}
-    ~Finally() noexcept(false)
-    {
-        if (std::uncaught_exceptions() > m_pending) {
-            try {
-                m_f();
-            } catch (...) {
-                // The first failure is the one the user must see.
-            }
-        } else {
-            m_f();
-        }
-    }
-
-private:
-    F m_f;
-    int m_pending = std::uncaught_exceptions();
-};
-
 } // namespace
 
 ImportRun::ImportRun(Services services) : m_s(std::move(services)) {}
@@ -131,10 +108,18 @@ void ImportRun::btn1Click()
 
     step(QStringLiteral("14 replace local table"));
     m_s.view.suspendTable();
-    {
-        Finally finish([this] { finishStoring(); });
+    // The result layout and the timings are set however the storing ended;
+    // a failure while setting them must not hide the storing's own error.
+    try {
         storeRecords();
+    } catch (...) {
+        try {
+            finishStoring();
+        } catch (...) {
+        }
+        throw;
     }
+    finishStoring();
     m_s.view.setLabel(QStringLiteral("Label11"), RegionalFormats::generalNumber(m_run.LastIndex));
     step(QStringLiteral("17 stored %1 of %2 in %3")
              .arg(m_run.LastIndex + 1)
