@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AppInstances.h"
-#include "Application.h"
-#include "BuiltInValues.h"
-#include "DM.h"
-#include "FrmSairBackup.h"
-#include "ImportSession.h"
-#include "QtDialogPresenter.h"
-#include "RunLog.h"
-#include "TaskbarEntry.h"
-#include "TrayIconEx.h"
-#include "UpdateCheck.h"
+#include "app/ImportSession.h"
+#include "data_module/DM.h"
+#include "platform/core/Application.h"
+#include "platform/core/BuiltInValues.h"
+#include "platform/core/RunLog.h"
+#include "platform/shell/AppInstances.h"
+#include "platform/shell/QtDialogPresenter.h"
+#include "platform/shell/TaskbarEntry.h"
+#include "platform/shell/TrayIconEx.h"
+#include "update_check/FrmSairBackup.h"
+#include "update_check/UpdateCheck.h"
 
 #include <QApplication>
 

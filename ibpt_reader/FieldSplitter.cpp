@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FieldSplitter.h"
+#include "ibpt_reader/FieldSplitter.h"
 
 // A NUL ends the text for the splitter wherever it stands. Rather than search
 // each line for one first, every scan below stops at a NUL and makes it the end.

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "IBPTax.h"
+#include "ibpt_reader/IBPTax.h"
 
-#include "FieldSplitter.h"
-#include "TableFile.h"
-#include "TableText.h"
-#include "ValueConversions.h"
+#include "ibpt_reader/FieldSplitter.h"
+#include "ibpt_reader/TableFile.h"
+#include "ibpt_reader/TableText.h"
+#include "ibpt_reader/ValueConversions.h"
 
 #include <QFileInfo>
 

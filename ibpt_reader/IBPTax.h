@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Exception.h"
-#include "TIBPTaxRegistros.h"
+#include "ibpt_reader/TIBPTaxRegistros.h"
+#include "platform/core/Exception.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TIBPTaxRegistros.h"
+#include "ibpt_reader/TIBPTaxRegistros.h"
 
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 TIBPTaxRegistro& TIBPTaxRegistros::New()
 {

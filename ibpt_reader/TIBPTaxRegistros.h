@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "TIBPTaxRegistro.h"
+#include "ibpt_reader/TIBPTaxRegistro.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TableText.h"
+#include "ibpt_reader/TableText.h"
 
-#include "AnsiText.h"
+#include "platform/core/AnsiText.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ValueConversions.h"
+#include "ibpt_reader/ValueConversions.h"
 
-#include "OleDate.h"
-#include "TableText.h"
+#include "ibpt_reader/TableText.h"
+#include "platform/core/OleDate.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "IbptRowMapping.h"
+#include "import/IbptRowMapping.h"
 
-#include "AnsiText.h"
-#include "IBPTax.h"
-#include "OleDate.h"
-#include "RegionalFormats.h"
+#include "ibpt_reader/IBPTax.h"
+#include "platform/core/AnsiText.h"
+#include "platform/core/OleDate.h"
+#include "platform/core/RegionalFormats.h"
 
 namespace IbptRowMapping {
 

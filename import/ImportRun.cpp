@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ImportRun.h"
+#include "import/ImportRun.h"
 
-#include "Application.h"
-#include "DialogPresenter.h"
-#include "IBPTax.h"
-#include "ImportView.h"
-#include "LocalTaxTable.h"
-#include "MessageBoxFlags.h"
-#include "MyConnection.h"
-#include "OleDate.h"
-#include "RegionalFormats.h"
-#include "StoreConfiguration.h"
-#include "TableFolder.h"
-#include "UpdateLog.h"
+#include "data_module/StoreConfiguration.h"
+#include "ibpt_reader/IBPTax.h"
+#include "import/ImportView.h"
+#include "import/LocalTaxTable.h"
+#include "import/TableFolder.h"
+#include "import/UpdateLog.h"
+#include "platform/core/Application.h"
+#include "platform/core/DialogPresenter.h"
+#include "platform/core/MessageBoxFlags.h"
+#include "platform/core/OleDate.h"
+#include "platform/core/RegionalFormats.h"
+#include "platform/db/MyConnection.h"
 
 namespace {
 

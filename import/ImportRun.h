@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ReportValues.h"
-#include "TImportRun.h"
+#include "import/TImportRun.h"
+#include "report/ReportValues.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LocalTaxTable.h"
+#include "import/LocalTaxTable.h"
 
-#include "Exception.h"
-#include "IBPTax.h"
-#include "MyConnection.h"
+#include "ibpt_reader/IBPTax.h"
+#include "platform/core/Exception.h"
+#include "platform/db/MyConnection.h"
 
 #include <QLocale>
 #include <QSqlDriver>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "IbptRowMapping.h"
+#include "import/IbptRowMapping.h"
 
 #include <functional>
 

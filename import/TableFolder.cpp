@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TableFolder.h"
+#include "import/TableFolder.h"
 
-#include "Application.h"
-#include "Downloader.h"
-#include "Exception.h"
+#include "platform/core/Application.h"
+#include "platform/core/Exception.h"
+#include "platform/http/Downloader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UpdateLog.h"
+#include "import/UpdateLog.h"
 
-#include "AnsiText.h"
-#include "Exception.h"
-#include "MyConnection.h"
-#include "RegionalFormats.h"
+#include "platform/core/AnsiText.h"
+#include "platform/core/Exception.h"
+#include "platform/core/RegionalFormats.h"
+#include "platform/db/MyConnection.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

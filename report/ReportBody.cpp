@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportBody.h"
+#include "report/ReportBody.h"
 
-#include "RegionalFormats.h"
+#include "platform/core/RegionalFormats.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ReportValues.h"
+#include "report/ReportValues.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UpdateReport.h"
+#include "report/UpdateReport.h"
 
-#include "BuiltInValues.h"
-#include "MailSender.h"
-#include "ReportBody.h"
+#include "platform/core/BuiltInValues.h"
+#include "platform/mail/MailSender.h"
+#include "report/ReportBody.h"
 
 void SendUpdateReport(TMailSender& sender, const ReportMailSettings& settings, const BuiltInValues& builtIn,
                       const ReportValues& values, const QDateTime& now)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ReportMailSettings.h"
-#include "ReportValues.h"
+#include "report/ReportMailSettings.h"
+#include "report/ReportValues.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FrmSairBackup.h"
+#include "update_check/FrmSairBackup.h"
 
-#include "Application.h"
-#include "StoreConfiguration.h"
-#include "TrayIconEx.h"
+#include "data_module/StoreConfiguration.h"
+#include "platform/core/Application.h"
+#include "platform/shell/TrayIconEx.h"
 
 TfrmSairBackup::TfrmSairBackup(Application& app, const StoreConfiguration& store, TrayIconEx& tray)
     : m_app(app), m_store(store), m_tray(tray)

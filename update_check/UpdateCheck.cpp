@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UpdateCheck.h"
+#include "update_check/UpdateCheck.h"
 
-#include "Application.h"
-#include "MyConnection.h"
-#include "OleDate.h"
-#include "TrayIconEx.h"
-#include "WorkingSet.h"
+#include "platform/core/Application.h"
+#include "platform/core/OleDate.h"
+#include "platform/core/WorkingSet.h"
+#include "platform/db/MyConnection.h"
+#include "platform/shell/TrayIconEx.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ProcessMemory.h"
+#include "bench/reader/ProcessMemory.h"
 
 #include <cstdio>
 #include <cstring>

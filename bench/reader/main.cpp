@@ -8,8 +8,8 @@
 // peak_rss_kb is the child's VmHWM with the table read and still held, minus
 // its VmRSS just before the read (the baseline: Qt loaded, nothing read); the
 // highest of the runs is printed.
-#include "IBPTax.h"
-#include "ProcessMemory.h"
+#include "bench/reader/ProcessMemory.h"
+#include "ibpt_reader/IBPTax.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

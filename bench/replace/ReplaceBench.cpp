@@ -6,12 +6,12 @@
 //   bench_replace [--reps N] [--batch N] [--sweep] TABLEFILE...
 // The server comes from IBPT_TEST_DB_PORT and IBPT_TEST_DB_SOCKET (scripts/bench).
 
-#include "AnsiText.h"
-#include "Exception.h"
-#include "IBPTax.h"
-#include "IbptRowMapping.h"
-#include "LocalTaxTable.h"
-#include "MyConnection.h"
+#include "ibpt_reader/IBPTax.h"
+#include "import/IbptRowMapping.h"
+#include "import/LocalTaxTable.h"
+#include "platform/core/AnsiText.h"
+#include "platform/core/Exception.h"
+#include "platform/db/MyConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "JsonWriter.h"
+#include "ibpt_reader/dump/JsonWriter.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ibpt-dump FILE: reads FILE with the table reader and prints one JSON object
 // with the result, the header values, the records and the line reports.
-#include "IBPTax.h"
-#include "JsonWriter.h"
+#include "ibpt_reader/IBPTax.h"
+#include "ibpt_reader/dump/JsonWriter.h"
 
 #include <QCoreApplication>
 #include <QStringList>

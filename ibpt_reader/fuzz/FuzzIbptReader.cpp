@@ -2,10 +2,10 @@
 // Feeds arbitrary bytes to the table reader as a file, and the same bytes to
 // the splitter and the value conversions directly. The reader must never
 // crash, hang or raise anything but its own whole-file errors.
-#include "FieldSplitter.h"
-#include "IBPTax.h"
-#include "TableText.h"
-#include "ValueConversions.h"
+#include "ibpt_reader/FieldSplitter.h"
+#include "ibpt_reader/IBPTax.h"
+#include "ibpt_reader/TableText.h"
+#include "ibpt_reader/ValueConversions.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AppInstances.h"
+#include "platform/shell/AppInstances.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FieldSplitter.h"
-#include "ReaderTestSupport.h"
+#include "ibpt_reader/FieldSplitter.h"
+#include "tests/ibpt_reader/ReaderTestSupport.h"
 
 // Q in the cases stands for the quote character, so the table reads like the format's own examples.
 static QString q(QString text)

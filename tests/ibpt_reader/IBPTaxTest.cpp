@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReaderTestSupport.h"
+#include "tests/ibpt_reader/ReaderTestSupport.h"
 
 #include <QDir>
 #include <sys/socket.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReaderTestSupport.h"
+#include "tests/ibpt_reader/ReaderTestSupport.h"
 
-#include "TestPaths.h"
+#include "tests/support/TestPaths.h"
 
 #include <QFile>
 

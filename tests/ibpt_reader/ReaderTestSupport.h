@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "IBPTax.h"
+#include "ibpt_reader/IBPTax.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reader on the published tables, when they are at hand. The values below
 // were read off the files by eye.
-#include "ReaderTestSupport.h"
-#include "TestPaths.h"
+#include "tests/ibpt_reader/ReaderTestSupport.h"
+#include "tests/support/TestPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TableText.h"
-#include "ReaderTestSupport.h"
+#include "ibpt_reader/TableText.h"
+#include "tests/ibpt_reader/ReaderTestSupport.h"
 
 TEST(TableText, CutsLinesAtEveryKindOfBreak)
 {

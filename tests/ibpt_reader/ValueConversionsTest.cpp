@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ValueConversions.h"
-#include "OleDate.h"
-#include "ReaderTestSupport.h"
+#include "ibpt_reader/ValueConversions.h"
+#include "platform/core/OleDate.h"
+#include "tests/ibpt_reader/ReaderTestSupport.h"
 
 using namespace ValueConversions;
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ImportRunFixture.h"
+#include "tests/import_run/ImportRunFixture.h"
 
-#include "AnsiText.h"
-#include "FrmImportaarquivoIbpt.h"
+#include "import/window/FrmImportaarquivoIbpt.h"
+#include "platform/core/AnsiText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Application.h"
-#include "BuiltInValues.h"
-#include "DM.h"
-#include "DialogRecorder.h"
-#include "HttpTestServer.h"
-#include "ImportSession.h"
-#include "ScratchDatabases.h"
-#include "SmtpTestServer.h"
-#include "TaskbarEntry.h"
+#include "app/ImportSession.h"
+#include "data_module/DM.h"
+#include "platform/core/Application.h"
+#include "platform/core/BuiltInValues.h"
+#include "platform/shell/TaskbarEntry.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/ScratchDatabases.h"
+#include "tests/support/SmtpTestServer.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ImportRunFixture.h"
+#include "tests/import_run/ImportRunFixture.h"
 
-#include "AutoSizeLabel.h"
-#include "FrmImportaarquivoIbpt.h"
-#include "MessageBoxFlags.h"
+#include "import/window/AutoSizeLabel.h"
+#include "import/window/FrmImportaarquivoIbpt.h"
+#include "platform/core/MessageBoxFlags.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ImportGrid.h"
-#include "Exception.h"
-#include "ImportWindowFixture.h"
+#include "import/window/ImportGrid.h"
+#include "platform/core/Exception.h"
+#include "tests/import_window/ImportWindowFixture.h"
 
 #include <QHeaderView>
 #include <QSqlRecord>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Application.h"
-#include "BuiltInValues.h"
-#include "DialogRecorder.h"
-#include "FrmImportaarquivoIbpt.h"
-#include "ImportGrid.h"
-#include "MyConnection.h"
-#include "ScratchDatabases.h"
+#include "import/window/FrmImportaarquivoIbpt.h"
+#include "import/window/ImportGrid.h"
+#include "platform/core/Application.h"
+#include "platform/core/BuiltInValues.h"
+#include "platform/db/MyConnection.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/ScratchDatabases.h"
 
 #include <QTimer>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ImportWindowFixture.h"
+#include "tests/import_window/ImportWindowFixture.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AutoSizeLabel.h"
-#include "FrmImportaarquivoIbpt.h"
-#include "ImportWindowFixture.h"
-#include "RefreshPicture.h"
+#include "import/window/AutoSizeLabel.h"
+#include "import/window/FrmImportaarquivoIbpt.h"
+#include "import/window/RefreshPicture.h"
+#include "tests/import_window/ImportWindowFixture.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

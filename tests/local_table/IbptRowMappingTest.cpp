@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "IbptRowMapping.h"
-#include "IBPTax.h"
-#include "LocalTableTestSupport.h"
+#include "import/IbptRowMapping.h"
+#include "ibpt_reader/IBPTax.h"
+#include "tests/local_table/LocalTableTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LocalTableTestSupport.h"
+#include "tests/local_table/LocalTableTestSupport.h"
 
-#include "BuiltInValues.h"
+#include "platform/core/BuiltInValues.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "IbptRowMapping.h"
-#include "MyConnection.h"
-#include "ScratchDatabases.h"
+#include "import/IbptRowMapping.h"
+#include "platform/db/MyConnection.h"
+#include "tests/support/ScratchDatabases.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LocalTaxTable.h"
-#include "Exception.h"
-#include "IBPTax.h"
-#include "LocalTableTestSupport.h"
-#include "TestPaths.h"
+#include "import/LocalTaxTable.h"
+#include "ibpt_reader/IBPTax.h"
+#include "platform/core/Exception.h"
+#include "tests/local_table/LocalTableTestSupport.h"
+#include "tests/support/TestPaths.h"
 
 #include <QFile>
 #include <QSqlQuery>

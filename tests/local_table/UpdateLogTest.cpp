@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UpdateLog.h"
-#include "Exception.h"
-#include "LocalTableTestSupport.h"
+#include "import/UpdateLog.h"
+#include "platform/core/Exception.h"
+#include "tests/local_table/LocalTableTestSupport.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

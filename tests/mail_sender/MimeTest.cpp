@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MimeAddress.h"
-#include "MimeHeader.h"
-#include "MimeMessage.h"
-#include "SmtpReply.h"
+#include "platform/mail/MimeAddress.h"
+#include "platform/mail/MimeHeader.h"
+#include "platform/mail/MimeMessage.h"
+#include "platform/mail/SmtpReply.h"
 
 #include <gtest/gtest.h>
 

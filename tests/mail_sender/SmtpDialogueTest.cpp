@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Application.h"
-#include "MailSender.h"
-#include "SmtpError.h"
-#include "SmtpTestServer.h"
+#include "platform/core/Application.h"
+#include "platform/mail/MailSender.h"
+#include "platform/mail/SmtpError.h"
+#include "tests/support/SmtpTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MailSender.h"
-#include "SmtpError.h"
-#include "SmtpTestServer.h"
+#include "platform/mail/MailSender.h"
+#include "platform/mail/SmtpError.h"
+#include "tests/support/SmtpTestServer.h"
 
 #include <gtest/gtest.h>
 

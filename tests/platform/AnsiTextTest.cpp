@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AnsiText.h"
+#include "platform/core/AnsiText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Application.h"
-#include "DialogRecorder.h"
-#include "Exception.h"
-#include "MessageBoxFlags.h"
+#include "platform/core/Application.h"
+#include "platform/core/Exception.h"
+#include "platform/core/MessageBoxFlags.h"
+#include "tests/support/DialogRecorder.h"
 
 #include <gtest/gtest.h>
 

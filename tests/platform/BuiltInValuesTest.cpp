@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "BuiltInValues.h"
-#include "TestPaths.h"
+#include "platform/core/BuiltInValues.h"
+#include "tests/support/TestPaths.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -24,7 +24,7 @@ TEST(BuiltInValues, PasswordsNeverStandInTheBinaryAsPlainText)
 {
     const BuiltInValues v = BuiltInValues::compiled();
     // The library that holds them; this test binary itself spells them out above.
-    QFile library(TestPaths::binaryDir() + QStringLiteral("/platform/libplatform.a"));
+    QFile library(TestPaths::binaryDir() + QStringLiteral("/platform/core/libplatform_core.a"));
     ASSERT_TRUE(library.open(QIODevice::ReadOnly));
     const QByteArray binary = library.readAll();
     for (const QString& secret : {v.centralDbPassword, v.localDbPassword, v.smtpPassword}) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MyConnection.h"
-#include "BuiltInValues.h"
-#include "Exception.h"
-#include "ScratchDatabases.h"
-#include "TestPorts.h"
+#include "platform/db/MyConnection.h"
+#include "platform/core/BuiltInValues.h"
+#include "platform/core/Exception.h"
+#include "tests/support/ScratchDatabases.h"
+#include "tests/support/TestPorts.h"
 
 #include <QTcpServer>
 #include <QTemporaryFile>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RegionalFormats.h"
-#include "OleDate.h"
+#include "platform/core/RegionalFormats.h"
+#include "platform/core/OleDate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RunLog.h"
-#include "ComputerInfo.h"
+#include "platform/core/RunLog.h"
+#include "platform/core/ComputerInfo.h"
 
 #include <QFile>
 #include <QFileInfo>

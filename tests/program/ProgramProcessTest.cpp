@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScratchDatabases.h"
+#include "tests/support/ScratchDatabases.h"
 
 #include <QDir>
 #include <QElapsedTimer>

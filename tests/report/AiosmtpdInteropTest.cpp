@@ -2,12 +2,12 @@
 // The report mail against a real SMTP server nobody here wrote: aiosmtpd, with
 // AUTH over plain, STARTTLS and implicit TLS, and the delivered message read
 // back with Python's email package.
-#include "UpdateReport.h"
+#include "report/UpdateReport.h"
 
-#include "MailSender.h"
-#include "ReportMailFixture.h"
-#include "SmtpError.h"
-#include "SmtpTestServer.h"
+#include "platform/mail/MailSender.h"
+#include "platform/mail/SmtpError.h"
+#include "tests/report/ReportMailFixture.h"
+#include "tests/support/SmtpTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportBody.h"
-#include "ReportMailFixture.h"
+#include "report/ReportBody.h"
+#include "tests/report/ReportMailFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "BuiltInValues.h"
-#include "ReportBody.h"
-#include "ReportMailSettings.h"
-#include "ReportValues.h"
+#include "platform/core/BuiltInValues.h"
+#include "report/ReportBody.h"
+#include "report/ReportMailSettings.h"
+#include "report/ReportValues.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UpdateReport.h"
+#include "report/UpdateReport.h"
 
-#include "MailSender.h"
-#include "ReportMailFixture.h"
-#include "SmtpError.h"
-#include "SmtpTestServer.h"
+#include "platform/mail/MailSender.h"
+#include "platform/mail/SmtpError.h"
+#include "tests/report/ReportMailFixture.h"
+#include "tests/support/SmtpTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DialogRecorder.h"
+#include "tests/support/DialogRecorder.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "DialogPresenter.h"
+#include "platform/core/DialogPresenter.h"
 
 #include <QList>
 #include <QString>

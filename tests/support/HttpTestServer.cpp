@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HttpTestServer.h"
+#include "tests/support/HttpTestServer.h"
 
 #include <httplib.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScratchDatabases.h"
+#include "tests/support/ScratchDatabases.h"
 
-#include "BuiltInValues.h"
-#include "TestPaths.h"
+#include "platform/core/BuiltInValues.h"
+#include "tests/support/TestPaths.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

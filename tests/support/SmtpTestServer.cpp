@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SmtpTestServer.h"
+#include "tests/support/SmtpTestServer.h"
 
-#include "TestPorts.h"
+#include "tests/support/TestPorts.h"
 
 #include <QFile>
 #include <QProcess>

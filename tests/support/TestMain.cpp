@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#ifdef IBPT_TEST_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <QDir>
 #include <QFile>
 
 #include <unistd.h>
 
-// Windows are created off screen unless the caller chose a platform; this is
+// One main for every test binary, with a widget application only where a
+// test shows windows. Windows are created off screen unless the caller chose a platform; this is
 // set here rather than by CTest because test discovery runs the binary without
 // the test's environment.
 int main(int argc, char** argv)
@@ -22,7 +29,7 @@ int main(int argc, char** argv)
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     }
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

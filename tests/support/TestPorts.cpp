@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestPorts.h"
+#include "tests/support/TestPorts.h"
 
 #include <QTcpServer>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Downloader.h"
+#include "platform/http/Downloader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Downloader.h"
-#include "Exception.h"
-#include "FileFlags.h"
-#include "HttpTestServer.h"
+#include "platform/http/Downloader.h"
+#include "platform/core/Exception.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/table_folder/FileFlags.h"
 
 #include <QDir>
 #include <QFile>

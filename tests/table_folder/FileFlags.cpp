@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileFlags.h"
+#include "tests/table_folder/FileFlags.h"
 
 #include <QFile>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TableFolder.h"
+#include "import/TableFolder.h"
 
-#include "Application.h"
-#include "DialogRecorder.h"
-#include "Downloader.h"
-#include "Exception.h"
-#include "FileFlags.h"
-#include "HttpTestServer.h"
-#include "MessageBoxFlags.h"
+#include "platform/core/Application.h"
+#include "platform/core/Exception.h"
+#include "platform/core/MessageBoxFlags.h"
+#include "platform/http/Downloader.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/table_folder/FileFlags.h"
 
 #include <QDir>
 #include <QDirIterator>

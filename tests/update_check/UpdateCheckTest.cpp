@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UpdateCheck.h"
-#include "Application.h"
-#include "BuiltInValues.h"
-#include "DialogRecorder.h"
-#include "MyConnection.h"
-#include "ScratchDatabases.h"
-#include "TaskbarEntry.h"
-#include "TestPorts.h"
-#include "TrayIconEx.h"
+#include "update_check/UpdateCheck.h"
+#include "platform/core/Application.h"
+#include "platform/core/BuiltInValues.h"
+#include "platform/db/MyConnection.h"
+#include "platform/shell/TaskbarEntry.h"
+#include "platform/shell/TrayIconEx.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/ScratchDatabases.h"
+#include "tests/support/TestPorts.h"
 
 #include <QTcpServer>
 #include <QTest>

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ibpt_reader/IBPTax.h"
+#include "import/ImportRun.h"
+#include "import/LocalTaxTable.h"
+#include "import/TableFolder.h"
+#include "import/UpdateLog.h"
+#include "platform/core/BuiltInValues.h"
+#include "platform/http/Downloader.h"
+#include "platform/mail/MailSender.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+
+class Application;
+class ImportWindowView;
+class TAppInstances;
+class TDM;
+class TFrmImportaarquivoIbpt;
+class TaskbarEntry;
+
+// One import window with everything it owns: the reader, the downloader, the
+// mail sender, the table-folder steps, the local table, the update log and
+// the run. Its button's click runs the import; when the run ends early, the
+// window closes once the error has been shown, so the program can end.
+class ImportSession
+{
+public:
+    ImportSession(
+        Application& app, TDM& dm, TaskbarEntry& taskbar, const BuiltInValues& builtIn, QString programFolder,
+        std::unique_ptr<TAppInstances> guard = {},
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
+    ~ImportSession();
+
+    // Shows the window modally; returns when it has closed, with the exit
+    // code of the program: 0 for a run that reached its end, 1 for one that
+    // ended early.
+    int exec();
+
+    TFrmImportaarquivoIbpt& window() { return *m_window; }
+    const ImportRun& run() const { return *m_run; }
+    TDownloader& downloader() { return m_downloader; }
+    TMailSender& mailSender() { return m_mail; }
+    TIBPTax& reader() { return m_reader; }
+    int exitCode() const { return m_exitCode; }
+
+private:
+    void btn1Click();
+    void sendReport(const ReportValues& values);
+
+    Application& m_app;
+    TDM& m_dm;
+    BuiltInValues m_builtIn;
+    std::function<QDateTime()> m_now;
+    TIBPTax m_reader;
+    TDownloader m_downloader;
+    TMailSender m_mail;
+    TableFolder m_folder;
+    LocalTaxTable m_table;
+    UpdateLog m_log;
+    std::unique_ptr<TFrmImportaarquivoIbpt> m_window;
+    std::unique_ptr<ImportWindowView> m_view;
+    std::unique_ptr<ImportRun> m_run;
+    bool m_running = false;
+    int m_exitCode = 0;
+};

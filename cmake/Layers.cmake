@@ -1,0 +1,31 @@
+# Layer discipline: every folder is one library, and its sources may include
+# only headers of the folders below it. ibpt_layer() checks the quoted include
+# lines of a target's sources at configure time, so a lower layer that reaches
+# up fails before anything compiles (the link lines catch the Qt modules).
+function(ibpt_layer target)
+    cmake_parse_arguments(L "" "" "USES" ${ARGN})
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH own_folder ${PROJECT_SOURCE_DIR} ${source_dir})
+    set(allowed ${own_folder} ${L_USES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    foreach(source IN LISTS sources)
+        if(NOT IS_ABSOLUTE ${source})
+            set(source ${source_dir}/${source})
+        endif()
+        if(NOT EXISTS ${source})
+            continue()
+        endif()
+        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
+            get_filename_component(folder ${header} DIRECTORY)
+            if(folder STREQUAL "" AND header MATCHES "Data\\.h$")
+                continue() # generated beside the build
+            endif()
+            if(NOT folder IN_LIST allowed)
+                message(FATAL_ERROR "${source}: includes \"${header}\"; ${own_folder} may include only: ${allowed}")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
