@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ibpt_reader/TIBPTaxRegistros.h"
+#include "ibpt_reader/IBPTaxRegistros.h"
 #include "platform/core/Exception.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "import/TImportRun.h"
+#include "import/ImportRunState.h"
 #include "report/ReportValues.h"
 
 #include <QDateTime>

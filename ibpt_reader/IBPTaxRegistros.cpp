@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ibpt_reader/TIBPTaxRegistros.h"
+#include "ibpt_reader/IBPTaxRegistros.h"
 
 #include "platform/core/Exception.h"
 

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// The state of one import run, one per import window: written by the run,
+// TImportRun, the state of one import run, one per import window: written by the run,
 // read by the update log and the report mail.
 struct TImportRun
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ibpt_reader/TIBPTaxRegistro.h"
+#include "ibpt_reader/IBPTaxRegistro.h"
 
 #include <memory>
 #include <vector>
