@@ -4,6 +4,7 @@
 #include "platform/mail/MimeMessage.h"
 #include "platform/mail/SmtpDialogue.h"
 #include "platform/mail/SmtpError.h"
+#include "platform/mail/SmtpSocketTransport.h"
 
 #include <QDateTime>
 
@@ -90,7 +91,11 @@ void TMailSender::Send()
     for (const MimeAddress& r : m_recipients)
         envelope.append(r.address);
 
-    SmtpDialogue dialogue({Host, Port, Username, Password, SetSSL, SetTLS, Attempts, m_timeoutMs});
+    // The message is built once: a resend after an unanswered end of data
+    // carries the same Message-ID and Date.
+    SmtpSocketTransport transport;
+    SmtpDialogue dialogue({Host, Port, Username, Password, SetSSL, SetTLS, Attempts, m_stepWaitMs, m_sendLimitMs},
+                          transport);
     dialogue.trace = OnTrace;
     dialogue.send(From, envelope, MimeMessage::dataPayload(message.toBytes()));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/mail/MimeAddress.h"
+#include "platform/mail/SmtpDialogue.h"
 
 #include <QList>
 #include <QString>
@@ -33,27 +34,26 @@ public:
     QString Subject;
     bool IsHTML = false;
     QStringList Body;
-    QString AltBody; // no plain-text alternative is ever sent; kept for the window's settings
     TMailPriority Priority = MP_high;
-    int Attempts = 3;
+    int Attempts = 3; // per step of the SMTP dialogue, over the whole send
     TMailCharset DefaultCharset = UTF_8;
-    // The program's texts are UTF-16 strings already, so nothing is converted
-    // from it; it stays for the window's settings.
-    TMailCharset IDECharset = CP1252;
-    bool UseThread = false; // Send always works on the calling thread
 
     // One or more To entries from an address text and a display name (see
     // MimeAddress::fromSettings for the splitting of a blank-name text).
     void AddAddress(const QString& address, const QString& displayName = QString());
     const QList<MimeAddress>& Recipients() const { return m_recipients; }
 
-    // Builds the message and sends it; returns when the server has the
-    // message and the connection is closed, or raises ESmtpError. Recipients,
-    // subject and body are cleared either way; connection settings stay.
+    // Builds the message and sends it on the calling thread; returns when the
+    // server has accepted the message and the connection is closed, or raises
+    // ESmtpError. Recipients, subject and body are cleared either way;
+    // connection settings stay.
     void Send();
 
-    // Upper bound of every network wait (connect, handshake, each reply).
-    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Upper bound of every single wait on the server (connect, handshake, each
+    // reply); SmtpDialogue::kStepWaitMs unless a test shortens it.
+    void setTimeoutMs(int ms) { m_stepWaitMs = ms; }
+    // Upper bound of a whole send, retries included (SmtpDialogue::kSendLimitMs).
+    void setSendLimitMs(int ms) { m_sendLimitMs = ms; }
     // Receives the protocol transcript (credentials masked), for diagnosis.
     std::function<void(const QString&)> OnTrace;
 
@@ -62,5 +62,6 @@ private:
     void clearContent();
 
     QList<MimeAddress> m_recipients;
-    int m_timeoutMs = 60000;
+    int m_stepWaitMs = SmtpDialogue::kStepWaitMs;
+    int m_sendLimitMs = SmtpDialogue::kSendLimitMs;
 };

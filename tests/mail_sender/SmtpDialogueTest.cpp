@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <functional>
 
 namespace {
@@ -114,7 +116,7 @@ TEST(SmtpDialogue, FailingStepsRaiseTheirTextsWithTheServersReplies)
              s.script("DATA", {"554 5.3.0 No", "554 5.3.0 No", "554 5.3.0 No"});
          },
          "SMTP Error: Unable to send Mail data.\r\n554 5.3.0 No", 0},
-        {"message refused at its end",
+        {"message refused at its end, on each of three connections",
          [](SmtpTestServer& s) {
              s.script("END", {"552 5.3.4 Too big", "552 5.3.4 Too big", "552 5.3.4 Too big"});
          },
@@ -125,11 +127,11 @@ TEST(SmtpDialogue, FailingStepsRaiseTheirTextsWithTheServersReplies)
              s.script("DATA", {"554 5.3.0 No", "554 5.3.0 No", "554 5.3.0 No"});
          },
          "SMTP Error: Unable to send Mail data.\r\n451 4.3.0 Try again\r\n554 5.3.0 No", 0},
-        {"quit answered 250",
+        {"quit answered 250 after the message was accepted",
          [](SmtpTestServer& s) {
              s.script("QUIT", {"250 Ok", "250 Ok", "250 Ok"});
          },
-         "SMTP Error: Unable to Logout.\r\n250 Ok", 1},
+         "(sent)", 1},
         {"greeting refused",
          [](SmtpTestServer& s) {
              s.script("GREETING", {"554 No service", "554 No service", "554 No service"});
@@ -247,4 +249,88 @@ TEST(SmtpDialogue, DisplayNamesWithLineBreaksReachTheHeaderEncoded)
     EXPECT_TRUE(data.startsWith("From: =?UTF-8?Q?Loja_=3A_X=0D=0ABcc=3A_spy=40evil=2Etest?= <ibpt@qor.test>\r\n"))
         << data.left(200).toStdString();
     EXPECT_EQ(server.messages()[0].recipients, (QStringList{"gerencia@qor.test", "ana@loja.test", "b@loja.test"}));
+}
+
+// What a stuck server does to the dialogue on the wire: the wait is 0.3 s
+// here, the server's stall 10 s, which ends when the client gives up.
+namespace {
+
+QByteArray messageId(const QByteArray& data)
+{
+    for (const QByteArray& line : data.split('\n'))
+        if (line.startsWith("Message-ID: "))
+            return line.trimmed();
+    return "(none)";
+}
+
+constexpr int kWaitMs = 300;
+constexpr int kStallMs = 10000;
+
+} // namespace
+
+TEST(SmtpDialogue, AStallAfterTheFinalDotResendsOnANewConnectionWithTheSameMessageId)
+{
+    SmtpTestServer server(withAuth());
+    server.stall("END", kStallMs);
+    TMailSender sender;
+    prepare(sender, server.port());
+    sender.setTimeoutMs(kWaitMs);
+    EXPECT_EQ(sendResult(sender), "(sent)");
+    // The server kept the first copy before it stalled: a duplicate, not a loss.
+    const QList<SmtpTestServer::Message> messages = server.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messageId(messages[0].data), messageId(messages[1].data));
+    const QList<QStringList> sessions = server.sessions();
+    ASSERT_EQ(sessions.size(), 2);
+    EXPECT_EQ(sessions[0].last(), "DATA"); // nothing more was said on the stalled connection
+    EXPECT_EQ(sessions[1].count("DATA"), 1);
+    EXPECT_EQ(sessions[1].last(), "QUIT");
+}
+
+TEST(SmtpDialogue, AServerThatNeverAnswersTheFinalDotFailsTheDataStep)
+{
+    SmtpTestServer server(withAuth());
+    server.stall("END", kStallMs, 3);
+    TMailSender sender;
+    prepare(sender, server.port());
+    sender.setTimeoutMs(kWaitMs);
+    EXPECT_EQ(sendResult(sender),
+              "SMTP Error: Unable to send Mail data.\r\n110 - No reply from the server within 0.3 s");
+    const QList<QStringList> sessions = server.sessions();
+    ASSERT_EQ(sessions.size(), 3);
+    for (const QStringList& commands : sessions) {
+        EXPECT_EQ(commands.count("DATA"), 1);
+        EXPECT_EQ(commands.last(), "DATA");
+    }
+}
+
+// A reply that comes after the wait must never be taken for the answer to
+// the next command: the connection it would arrive on is closed, and the
+// retry is a whole transaction on a new one.
+TEST(SmtpDialogue, ALateReplyIsNeverReadAsTheNextAnswer)
+{
+    struct Case
+    {
+        const char* event;
+        QString lastOnFirstConnection;
+    };
+    const Case cases[] = {{"GREETING", ""}, {"EHLO", "EHLO"}, {"AUTH", "AUTH"},
+                          {"MAIL", "MAIL"}, {"RCPT", "RCPT"}, {"DATA", "DATA"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        SmtpTestServer server(withAuth());
+        server.stall(c.event, 2 * kWaitMs); // answers after the client's wait
+        TMailSender sender;
+        prepare(sender, server.port());
+        sender.setTimeoutMs(kWaitMs);
+        EXPECT_EQ(sendResult(sender), "(sent)");
+        EXPECT_EQ(server.messages().size(), 1);
+        const QList<QStringList> sessions = server.sessions();
+        ASSERT_EQ(sessions.size(), 2);
+        const QString last = sessions[0].isEmpty() ? QString() : sessions[0].last().section(u' ', 0, 0);
+        EXPECT_EQ(last, c.lastOnFirstConnection);
+        EXPECT_EQ(sessions[1].first().section(u' ', 0, 0), "EHLO");
+        EXPECT_EQ(sessions[1].last(), "QUIT");
+        EXPECT_EQ(sessions[1].filter(QRegularExpression("^(MAIL|RCPT|DATA)")).size(), 4);
+    }
 }

@@ -27,7 +27,7 @@ protected:
         return o;
     }
 
-    static std::string send(quint16 port, bool ssl, bool tls)
+    static std::string send(quint16 port, bool ssl, bool tls, int waitMs = 5000)
     {
         TMailSender sender;
         sender.Host = "127.0.0.1";
@@ -40,7 +40,7 @@ protected:
         sender.Subject = "TABELA IBPT ATUALIZADA";
         sender.Body = {"x"};
         sender.AddAddress("gerencia@qor.test", "EMPRESA");
-        sender.setTimeoutMs(5000);
+        sender.setTimeoutMs(waitMs);
         try {
             sender.Send();
             return "(sent)";
@@ -106,4 +106,28 @@ TEST_F(SmtpTls, SslAgainstAPlainServerFailsTheHandshake)
     const std::string message = send(server.port(), true, false);
     EXPECT_TRUE(message.starts_with("SMTP Error: Unable to Login.\r\n")) << message;
     EXPECT_EQ(server.messages().size(), 0);
+}
+
+// A server that accepts STARTTLS and then never shakes hands: each log-in
+// attempt waits once and gives its connection up.
+TEST_F(SmtpTls, AStallAfterStartTlsCostsOneWaitPerAttempt)
+{
+    struct Case
+    {
+        int stalls;
+        std::string result;
+        int connections;
+    };
+    const Case cases[] = {
+        {1, "(sent)", 2},
+        {3, "SMTP Error: Unable to Login.\r\n110 - Network operation timed out", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stalls);
+        SmtpTestServer server(options(false, true));
+        server.stall("TLS", 10000, c.stalls);
+        EXPECT_EQ(send(server.port(), false, true, 300), c.result);
+        EXPECT_EQ(server.connections(), c.connections);
+        EXPECT_EQ(server.messages().size(), c.result == "(sent)" ? 1 : 0);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "tests/support/TestPorts.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -50,13 +51,14 @@ public:
                 m_socket.waitForReadyRead(50);
             return;
         }
-        if (!reply("GREETING", "220 test.local ESMTP ready"))
+        if (!pause(QStringLiteral("GREETING")) || !reply("GREETING", "220 test.local ESMTP ready"))
             return;
         QByteArray line;
         while (readLine(line)) {
             {
                 std::lock_guard lock(m_server.m_mutex);
                 m_server.m_commands.append(QString::fromUtf8(line));
+                m_server.m_sessions.last().append(QString::fromUtf8(line));
             }
             const QByteArray verb = word(line, 0).toUpper();
             const QByteArray arg = line.mid(verb.size() + 1);
@@ -69,6 +71,8 @@ private:
     bool handle(const QByteArray& verb, const QByteArray& arg)
     {
         const Options& o = m_server.m_options;
+        if (!pause(QString::fromLatin1(verb)))
+            return false;
         const QByteArray scripted = m_server.nextScripted(QString::fromLatin1(verb));
         if (!scripted.isEmpty()) {
             send(scripted);
@@ -92,7 +96,7 @@ private:
         if (verb == "HELO")
             return send("250 test.local");
         if (verb == "STARTTLS")
-            return send("220 2.0.0 Ready to start TLS") && encrypt();
+            return send("220 2.0.0 Ready to start TLS") && pause(QStringLiteral("TLS")) && encrypt();
         if (verb == "AUTH")
             return authenticate(arg);
         if (verb == "MAIL") {
@@ -158,13 +162,12 @@ private:
             if (line == ".") {
                 m_message.data = data;
                 const QByteArray scripted = m_server.nextScripted(QStringLiteral("END"));
-                if (!scripted.isEmpty())
-                    return send(scripted);
-                {
+                const QByteArray answer = scripted.isEmpty() ? QByteArray("250 2.0.0 Ok: queued") : scripted;
+                if (answer.startsWith('2')) {
                     std::lock_guard lock(m_server.m_mutex);
                     m_server.m_messages.append(m_message);
                 }
-                return send("250 2.0.0 Ok: queued");
+                return pause(QStringLiteral("END")) && send(answer);
             }
             data += (line.startsWith('.') ? line.mid(1) : line) + "\r\n";
         }
@@ -190,6 +193,20 @@ private:
         m_socket.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_socket.startServerEncryption();
         return m_socket.waitForEncrypted(10000);
+    }
+
+    // Holds the answer back for a scripted stall; false when the client left
+    // meanwhile.
+    bool pause(const QString& event)
+    {
+        const int ms = m_server.nextStall(event);
+        const QDeadlineTimer until(std::max(ms, 0));
+        while (!until.hasExpired() && !m_server.m_stop) {
+            if (m_socket.state() != QAbstractSocket::ConnectedState)
+                return false;
+            m_socket.waitForReadyRead(int(std::min<qint64>(20, until.remainingTime())));
+        }
+        return m_socket.state() == QAbstractSocket::ConnectedState;
     }
 
     bool reply(const char* verb, const QByteArray& fallback)
@@ -259,6 +276,7 @@ void SmtpTestServer::run(std::promise<quint16>* ready)
             {
                 std::lock_guard lock(m_mutex);
                 ++m_connections;
+                m_sessions.append(QStringList());
             }
             Session(*this, socket).run();
             if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() > 0)
@@ -283,6 +301,20 @@ QByteArray SmtpTestServer::nextScripted(const QString& verb)
     return queue.isEmpty() ? QByteArray() : queue.takeFirst().toUtf8();
 }
 
+void SmtpTestServer::stall(const QString& event, int ms, int times)
+{
+    std::lock_guard lock(m_mutex);
+    for (int i = 0; i < times; ++i)
+        m_stalls[event.toUpper()].append(ms);
+}
+
+int SmtpTestServer::nextStall(const QString& event)
+{
+    std::lock_guard lock(m_mutex);
+    QList<int>& queue = m_stalls[event];
+    return queue.isEmpty() ? 0 : queue.takeFirst();
+}
+
 int SmtpTestServer::connections() const
 {
     std::lock_guard lock(m_mutex);
@@ -293,6 +325,12 @@ QStringList SmtpTestServer::commands() const
 {
     std::lock_guard lock(m_mutex);
     return m_commands;
+}
+
+QList<QStringList> SmtpTestServer::sessions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sessions;
 }
 
 QList<SmtpTestServer::Message> SmtpTestServer::messages() const

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/mail/SmtpConnection.h"
+#include "platform/mail/SmtpSocketTransport.h"
 
 #include <QDeadlineTimer>
 #include <QSslConfiguration>
@@ -38,16 +38,21 @@ int errnoOf(QAbstractSocket::SocketError e)
     }
 }
 
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0);
+}
+
 } // namespace
 
-SmtpConnection::SmtpConnection(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+SmtpSocketTransport::SmtpSocketTransport() = default;
 
-SmtpConnection::~SmtpConnection()
+SmtpSocketTransport::~SmtpSocketTransport()
 {
     close();
 }
 
-bool SmtpConnection::open(const QString& host, quint16 port, bool implicitTls, bool mayStartTls)
+bool SmtpSocketTransport::connect(const QString& host, quint16 port, bool implicitTls, bool mayStartTls, int waitMs)
 {
     close();
     m_error.clear();
@@ -65,41 +70,36 @@ bool SmtpConnection::open(const QString& host, quint16 port, bool implicitTls, b
     }
     if (implicitTls) {
         m_ssl->connectToHostEncrypted(host, port);
-        if (m_ssl->waitForEncrypted(m_timeoutMs))
+        if (m_ssl->waitForEncrypted(waitMs))
             return true;
     } else {
         m_socket->connectToHost(host, port);
-        if (m_socket->waitForConnected(m_timeoutMs))
+        if (m_socket->waitForConnected(waitMs))
             return true;
     }
-    setFailure(errnoOf(m_socket->error()), m_socket->errorString());
+    setSocketFailure();
     return false;
 }
 
-bool SmtpConnection::startTls()
+bool SmtpSocketTransport::startTls(int waitMs)
 {
+    m_error.clear();
     if (!m_ssl) {
         setFailure(EPROTONOSUPPORT, QStringLiteral("TLS was not asked for on this connection"));
         return false;
     }
-    // Bytes the server sent before the switch would be a protocol violation
-    // (and an injection risk); drop them.
+    // The dialogue refuses a connection with unread bytes before the switch;
+    // nothing sent in the clear may ever be read as if it came encrypted.
     m_buffer.clear();
     m_ssl->startClientEncryption();
-    if (m_ssl->waitForEncrypted(m_timeoutMs))
+    if (m_ssl->waitForEncrypted(waitMs))
         return true;
-    setFailure(errnoOf(m_socket->error()), m_socket->errorString());
+    setSocketFailure();
     return false;
 }
 
-bool SmtpConnection::isEncrypted() const
+SmtpSocketTransport::Read SmtpSocketTransport::readLine(QByteArray& line, const QDeadlineTimer& deadline)
 {
-    return m_ssl && m_ssl->isEncrypted();
-}
-
-bool SmtpConnection::readLine(QByteArray& line)
-{
-    const QDeadlineTimer deadline(m_timeoutMs);
     for (;;) {
         const qsizetype end = m_buffer.indexOf('\n');
         if (end >= 0) {
@@ -107,11 +107,11 @@ bool SmtpConnection::readLine(QByteArray& line)
             if (line.endsWith('\r'))
                 line.chop(1);
             m_buffer.remove(0, end + 1);
-            return true;
+            return Read::Line;
         }
         if (m_buffer.size() > kMaxLine) {
             setFailure(EPROTO, QStringLiteral("Reply line too long"));
-            return false;
+            return Read::Failed;
         }
         if (m_socket->bytesAvailable() > 0) {
             m_buffer.append(m_socket->readAll());
@@ -119,70 +119,86 @@ bool SmtpConnection::readLine(QByteArray& line)
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
             setFailure(ECONNRESET, QStringLiteral("The remote host closed the connection"));
-            return false;
+            return Read::Failed;
         }
         const qint64 left = deadline.remainingTime();
-        if (left == 0 || !m_socket->waitForReadyRead(int(left))) {
+        if (left == 0)
+            return Read::TimedOut;
+        if (!m_socket->waitForReadyRead(int(left))) {
             if (deadline.hasExpired() || m_socket->error() == QAbstractSocket::SocketTimeoutError)
-                setFailure(ETIMEDOUT, QStringLiteral("No reply from the server within %1 s").arg(m_timeoutMs / 1000.0));
-            else
-                setFailure(errnoOf(m_socket->error()), m_socket->errorString());
-            return false;
+                return Read::TimedOut;
+            setSocketFailure();
+            return Read::Failed;
         }
     }
 }
 
-SmtpReply SmtpConnection::readReply()
+SmtpReply SmtpSocketTransport::readReply(int waitMs)
 {
+    m_error.clear();
+    if (!m_socket) {
+        setFailure(ENOTCONN, QStringLiteral("Not connected to the server"));
+        return {};
+    }
+    // One deadline for the whole reply: a server that trickles a multi-line
+    // reply cannot stretch the wait line by line.
+    const QDeadlineTimer deadline(waitMs);
     SmtpReplyParser parser;
     QByteArray line;
-    if (!m_socket)
-        return {};
-    const QDeadlineTimer deadline(m_timeoutMs);
-    while (readLine(line)) {
-        if (parser.addLine(line))
-            return parser.takeReply();
-        if (deadline.hasExpired()) {
-            setFailure(ETIMEDOUT,
-                       QStringLiteral("No complete reply from the server within %1 s").arg(m_timeoutMs / 1000.0));
-            break;
+    for (;;) {
+        const Read read = readLine(line, deadline);
+        if (read == Read::Line) {
+            if (parser.addLine(line)) {
+                SmtpReply reply = parser.takeReply();
+                if (reply.code == 0)
+                    setFailure(EPROTO, QStringLiteral("Not an SMTP reply"));
+                return reply;
+            }
+            continue;
         }
+        SmtpReply partial = parser.takeReply();
+        if (read == Read::TimedOut)
+            setFailure(ETIMEDOUT,
+                       partial.lines.isEmpty()
+                           ? QStringLiteral("No reply from the server within %1 s").arg(seconds(waitMs))
+                           : QStringLiteral("No complete reply from the server within %1 s").arg(seconds(waitMs)));
+        partial.code = 0;
+        return partial;
     }
-    SmtpReply partial = parser.takeReply();
-    partial.code = 0;
-    return partial;
 }
 
-SmtpReply SmtpConnection::command(const QByteArray& line)
+bool SmtpSocketTransport::send(const QByteArray& bytes, int waitMs)
 {
-    if (!write(line + "\r\n"))
-        return {};
-    return readReply();
-}
-
-bool SmtpConnection::write(const QByteArray& data)
-{
+    m_error.clear();
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
         setFailure(ENOTCONN, QStringLiteral("Not connected to the server"));
         return false;
     }
-    if (m_socket->write(data) != data.size()) {
-        setFailure(errnoOf(m_socket->error()), m_socket->errorString());
+    if (m_socket->write(bytes) != bytes.size()) {
+        setSocketFailure();
         return false;
     }
-    const QDeadlineTimer deadline(m_timeoutMs);
+    const QDeadlineTimer deadline(waitMs);
     while (m_socket->bytesToWrite() > 0) {
         const qint64 left = deadline.remainingTime();
         if (left == 0 || !m_socket->waitForBytesWritten(int(left))) {
-            setFailure(ETIMEDOUT,
-                       QStringLiteral("The server did not take the data within %1 s").arg(m_timeoutMs / 1000.0));
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
+                setSocketFailure();
+            else
+                setFailure(ETIMEDOUT,
+                           QStringLiteral("The server did not take the data within %1 s").arg(seconds(waitMs)));
             return false;
         }
     }
     return true;
 }
 
-void SmtpConnection::close()
+bool SmtpSocketTransport::hasUnreadInput() const
+{
+    return !m_buffer.isEmpty() || (m_socket && m_socket->bytesAvailable() > 0);
+}
+
+void SmtpSocketTransport::close()
 {
     if (m_socket) {
         m_socket->abort();
@@ -192,12 +208,12 @@ void SmtpConnection::close()
     m_buffer.clear();
 }
 
-QString SmtpConnection::socketError() const
-{
-    return m_error;
-}
-
-void SmtpConnection::setFailure(int number, const QString& text)
+void SmtpSocketTransport::setFailure(int number, const QString& text)
 {
     m_error = QStringLiteral("%1 - %2").arg(number).arg(text);
+}
+
+void SmtpSocketTransport::setSocketFailure()
+{
+    setFailure(errnoOf(m_socket->error()), m_socket->errorString());
 }
