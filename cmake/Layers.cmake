@@ -23,7 +23,7 @@ function(ibpt_layer target)
             if(folder STREQUAL "" AND header MATCHES "Data\\.h$")
                 continue() # generated beside the build
             endif()
-            if(NOT folder IN_LIST allowed)
+            if(NOT folder IN_LIST allowed AND NOT folder MATCHES "^${own_folder}/")
                 message(FATAL_ERROR "${source}: includes \"${header}\"; ${own_folder} may include only: ${allowed}")
             endif()
         endforeach()

@@ -3,6 +3,9 @@
 
 #include "platform/core/ProfileFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace ConfigAdmin {
 
 QString settingsPath(const QString& programFolder)
@@ -10,7 +13,17 @@ QString settingsPath(const QString& programFolder)
     QString folder = programFolder;
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    return folder + QStringLiteral("Admin.ini");
+    const QString name = QStringLiteral("Admin.ini");
+    if (QFileInfo(folder + name).isFile())
+        return folder + name;
+    // A store's folder copied from Windows may hold ADMIN.INI or admin.ini, which
+    // Windows finds under this name; here the first of them in name order does.
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& file : files) {
+        if (file.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + file;
+    }
+    return folder + name;
 }
 
 bool toSwitch(const QString& text)

@@ -30,7 +30,9 @@ struct LocalServerSettings
 
 namespace ConfigAdmin {
 
-// Admin.ini in the folder of the program's executable (never the working directory).
+// Admin.ini in the folder of the program's executable (never the working
+// directory), whatever the case of its name, as on Windows; when several names
+// differ only in case, the exact one wins.
 QString settingsPath(const QString& programFolder);
 
 // Reads the keys in their fixed order; an absent file or key gives the default.

@@ -19,7 +19,7 @@ public:
 
     QString folderPath() const;
     QString tableFilePath() const;
-    // "TabelaIBPTaxRJ" + ddmmyyyyhhnnss of the local time + ".csv".
+    // The table file's name with ddmmyyyyhhnnss of the local time before its extension.
     QString archiveFilePath(const QDateTime& when) const;
 
     // Deletes every file directly in the folder and removes the folder when

@@ -8,12 +8,12 @@
 #include "ibpt_reader/ValueConversions.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 QString scratchFile()
 {
     const QString folder = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return QStringLiteral("%1/fuzz_ibpt_reader.%2.csv").arg(folder).arg(::getpid());
+    return QStringLiteral("%1/fuzz_ibpt_reader.%2.csv").arg(folder).arg(QCoreApplication::applicationPid());
 }
 
 void checkRecords(const TIBPTax& reader)

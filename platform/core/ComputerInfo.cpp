@@ -1,39 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/ComputerInfo.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <array>
+#include "platform/core/OsText.h"
+#include "platform/os/MachineIdentity.h"
 
 namespace ComputerInfo {
 
 QString computerName()
 {
-    std::array<char, 260> name{};
-    if (gethostname(name.data(), name.size() - 1) != 0)
-        return QString();
-    return QString::fromLocal8Bit(name.data());
+    return OsText::fromOs(os::computerName());
 }
 
 QString ipAddress()
 {
-    std::array<char, 260> name{};
-    if (gethostname(name.data(), name.size() - 1) != 0)
-        return QString();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    if (getaddrinfo(name.data(), nullptr, &hints, &result) != 0 || result == nullptr)
-        return QString();
-    std::array<char, INET_ADDRSTRLEN> text{};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text.data(), text.size()) != nullptr;
-    freeaddrinfo(result);
-    return ok ? QString::fromLatin1(text.data()) : QString();
+    return OsText::fromOs(os::firstIpv4Address());
 }
 
 QString localIdentity()

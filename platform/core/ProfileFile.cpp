@@ -47,10 +47,11 @@ void ProfileFile::parse(const QString& text)
         const QString line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        if (line.startsWith(u'[')) {
-            const qsizetype close = line.indexOf(u']');
-            const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed();
-            m_sections.append({name, {}});
+        // A '[' without its ']' starts no section: the line is read as a key
+        // line of the section before it, as the system's functions read it.
+        const qsizetype close = line.startsWith(u'[') ? line.lastIndexOf(u']') : -1;
+        if (close > 0) {
+            m_sections.append({line.mid(1, close - 1).trimmed(), {}});
             current = &m_sections.back();
             continue;
         }

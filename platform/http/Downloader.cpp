@@ -2,6 +2,9 @@
 #include "platform/http/Downloader.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/FileErrorText.h"
+#include "platform/core/OsText.h"
+#include "platform/os/Files.h"
 
 #include <QFile>
 
@@ -9,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +71,7 @@ using Clock = std::chrono::steady_clock;
 
 QString fileErrorText(int error, const QString& path)
 {
-    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral("\r\n[") + path + u']';
+    return ::fileErrorText(os::SystemError(error), path);
 }
 
 void ensureCurlInitialised()
@@ -339,10 +341,10 @@ QString TDownloader::partialFilePath() const
 void TDownloader::StartDownload()
 {
     const QString partialPath = partialFilePath();
-    const QByteArray partialName = QFile::encodeName(partialPath);
-    FileDescriptor partial(::open(partialName.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    os::SystemError openError;
+    FileDescriptor partial(os::openForAppend(OsText::toOs(partialPath), openError));
     if (partial.get() < 0)
-        throw EFileError(fileErrorText(errno, partialPath));
+        throw EFileError(fileErrorText(openError, partialPath));
 
     QByteArray url = m_url.toUtf8();
     for (int redirects = 0;; ++redirects) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data_module/ConfigAdmin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -85,4 +86,46 @@ TEST(ConfigAdmin, ReadsEveryKeyIntoItsField)
     EXPECT_EQ(l.local.Porta, 0);
     EXPECT_EQ(l.local.Servidor, QStringLiteral("loja"));
     EXPECT_EQ(l.local.Banco, QStringLiteral("dados"));
+}
+
+// A store's folder copied from Windows keeps whatever case the file had there.
+TEST(ConfigAdmin, TheSettingsFileIsFoundWhateverTheCaseOfItsName)
+{
+    struct Case
+    {
+        QStringList present;
+        QString found;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("Admin.ini")},
+        {{QStringLiteral("ADMIN.INI")}, QStringLiteral("ADMIN.INI")},
+        {{QStringLiteral("admin.ini")}, QStringLiteral("admin.ini")},
+        {{QStringLiteral("admin.ini"), QStringLiteral("Admin.ini"), QStringLiteral("ADMIN.INI")},
+         QStringLiteral("Admin.ini")},
+        {{QStringLiteral("admin.ini"), QStringLiteral("ADMIN.INI")}, QStringLiteral("ADMIN.INI")},
+        {{QStringLiteral("Admin.ini.bak"), QStringLiteral("xAdmin.ini")}, QStringLiteral("Admin.ini")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.present.join(u' ').toStdString());
+        QTemporaryDir dir;
+        for (const QString& name : c.present) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[GERENCIA]\nSERVIDOR=" + name.toUtf8() + "\n");
+        }
+        EXPECT_EQ(ConfigAdmin::settingsPath(dir.path()), dir.path() + u'/' + c.found);
+        if (!c.present.contains(c.found))
+            continue;
+        Loaded l;
+        ConfigAdmin::load(ConfigAdmin::settingsPath(dir.path()), l.config, l.local);
+        EXPECT_EQ(l.config.GerenciaServidor, c.found);
+    }
+}
+
+// A folder of that name is no settings file.
+TEST(ConfigAdmin, AFolderNamedLikeTheSettingsFileIsNotRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ADMIN.INI")));
+    EXPECT_EQ(ConfigAdmin::settingsPath(dir.path()), dir.path() + QStringLiteral("/Admin.ini"));
 }

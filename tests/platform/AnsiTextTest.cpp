@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/AnsiText.h"
 
+#include "tests/support/CaseFiles.h"
+#include "tests/support/TestPaths.h"
+
 #include <gtest/gtest.h>
 
 TEST(AnsiText, EncodesWindows1252CutsAndStopsAtNul)
@@ -40,4 +43,44 @@ TEST(AnsiText, DecodeRoundTripsEveryByteAndMapsUndefinedBytesToControls)
     EXPECT_EQ(text.at(0xE9), QChar(0xE9));
     // A NUL byte is kept by decoding; only encoding ends text at it.
     EXPECT_EQ(AnsiText::encode(text.mid(1)), all.mid(1));
+}
+
+namespace {
+
+std::vector<std::vector<std::string>> table(const char* name)
+{
+    return CaseFiles::readTable(TestPaths::data(QString::fromLatin1(name)).toStdString());
+}
+
+} // namespace
+
+// tests/data/cp1252 holds the code page as MultiByteToWideChar gives it, which
+// a test under Wine checks against the system's function.
+TEST(AnsiText, EveryByteIsTheCharacterWindowsMakesOfItAndBack)
+{
+    const auto rows = table("cp1252/bytes.txt");
+    ASSERT_EQ(rows.size(), 256u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[0]);
+        const QByteArray byte = QByteArray::fromStdString(CaseFiles::hexBytes(row[0]));
+        const QString character(QChar(char16_t(CaseFiles::codePoint(row[1]))));
+        EXPECT_EQ(AnsiText::decode(byte), character);
+        if (byte != QByteArray(1, '\0')) {
+            EXPECT_EQ(AnsiText::encode(character), byte);
+        }
+    }
+}
+
+// Windows' default conversion writes a look-alike where it knows one; the
+// store's data gets "?" instead (tests/data/cp1252/outside.txt says why).
+TEST(AnsiText, CharactersOutsideTheCodePageBecomeOneQuestionMarkEach)
+{
+    const auto rows = table("cp1252/outside.txt");
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[0] + " " + row.back());
+        const std::u16string text = CaseFiles::utf16(CaseFiles::codePoint(row[0]));
+        EXPECT_EQ(AnsiText::encode(QString::fromStdU16String(text)),
+                  QByteArray::fromStdString(CaseFiles::hexBytes(row[1])));
+    }
 }

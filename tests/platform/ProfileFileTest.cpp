@@ -1,76 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/ProfileFile.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "tests/support/CaseFiles.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString writeIni(const QTemporaryDir& dir, const QByteArray& content)
-{
-    const QString path = dir.filePath(QStringLiteral("Admin.ini"));
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(content);
-    return path;
-}
-
-} // namespace
-
+// The cases live in tests/data/profile, where a test under Wine runs the same
+// lookups through GetPrivateProfileStringW: our reader must give what the
+// system's function gives.
 TEST(ProfileFile, ReadsWithTheSystemsProfileSemantics)
 {
-    QTemporaryDir dir;
-    const QString path = writeIni(dir, "; comment line\r\n"
-                                       "[geral]\r\n"
-                                       "  email1 =  loja@example.com  \r\n"
-                                       "CONTATO1=\"Jos\xE9 da Silva\"\r\n"
-                                       "CONTATO2='single'\r\n"
-                                       "CONTATO3=\"unbalanced'\r\n"
-                                       "PORTA=465 ; not a comment\r\n"
-                                       "EMAIL2=first\r\n"
-                                       "email2=second\r\n"
-                                       "EMPTY=\r\n"
-                                       "[GERAL]\r\n"
-                                       "EMAIL3=from a second section\r\n"
-                                       "[ Gerencia ]\n"
-                                       "servidor=central.example\n");
-    const ProfileFile ini(path);
-    struct Case
-    {
-        const char* section;
-        const char* key;
-        QString expected;
-    };
-    const Case cases[] = {
-        {"GERAL", "EMAIL1", QStringLiteral("loja@example.com")},
-        {"Geral", "Contato1", QStringLiteral("José da Silva")},
-        {"GERAL", "CONTATO2", QStringLiteral("single")},
-        {"GERAL", "CONTATO3", QStringLiteral("\"unbalanced'")},
-        {"GERAL", "PORTA", QStringLiteral("465 ; not a comment")},
-        {"GERAL", "EMAIL2", QStringLiteral("first")},
-        {"GERAL", "EMPTY", QString()},
-        {"GERAL", "EMAIL3", QStringLiteral("<default>")},
-        {"GERENCIA", "SERVIDOR", QStringLiteral("central.example")},
-        {"LOCAL", "SERVIDOR", QStringLiteral("<default>")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    const auto rows = CaseFiles::readTable(TestPaths::data(QStringLiteral("profile/cases.txt")).toStdString());
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        ASSERT_GE(row.size(), 4u);
+        SCOPED_TRACE(row[0] + " [" + row[1] + "] " + row[2]);
+        const ProfileFile ini(TestPaths::data(QStringLiteral("profile/") + QString::fromStdString(row[0])));
         EXPECT_EQ(
-            ini.readString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QStringLiteral("<default>")),
-            c.expected);
+            ini.readString(QString::fromStdString(row[1]), QString::fromStdString(row[2]), QStringLiteral("<absent>")),
+            QString::fromStdString(CaseFiles::expand(row[3])));
     }
-}
-
-TEST(ProfileFile, CutsLongValuesAndToleratesAMissingFile)
-{
-    QTemporaryDir dir;
-    const QString path = writeIni(dir, "[A]\nk=" + QByteArray(3000, 'x') + "\n");
-    EXPECT_EQ(ProfileFile(path).readString(QStringLiteral("A"), QStringLiteral("k")).size(), 2047);
-    EXPECT_EQ(ProfileFile(dir.filePath(QStringLiteral("none.ini")))
-                  .readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("d")),
-              QStringLiteral("d"));
 }
 
 TEST(ProfileFile, IntegersAreDecimalOrHexadecimal)
