@@ -20,10 +20,10 @@
 class ScriptedTransport : public SmtpTransport
 {
 public:
-    static inline const QString kStall = QStringLiteral("<stall>");     // nothing comes within the wait
-    static inline const QString kDrop = QStringLiteral("<drop>");       // the connection is lost
-    static inline const QString kRefuse = QStringLiteral("<refuse>");   // CONNECT only: refused
-    static inline const QString kLate = QStringLiteral("<late>");       // prefix: the reply comes after the wait
+    static inline const QString kStall = QStringLiteral("<stall>");   // nothing comes within the wait
+    static inline const QString kDrop = QStringLiteral("<drop>");     // the connection is lost
+    static inline const QString kRefuse = QStringLiteral("<refuse>"); // CONNECT only: refused
+    static inline const QString kLate = QStringLiteral("<late>");     // prefix: the reply comes after the wait
 
     void script(const QString& event, const QStringList& outcomes);
     // The EHLO reply offers these (default: nothing but 8BITMIME).
@@ -47,10 +47,10 @@ private:
 
     QMap<QString, QStringList> m_script;
     bool m_open = false;
-    bool m_lost = false; // the server dropped the connection; we have not closed it yet
+    bool m_lost = false;        // the server dropped the connection; we have not closed it yet
     bool m_messageNext = false; // DATA was answered 354
     QString m_lastEvent;
-    QString m_pending;       // the outcome of the last thing sent, not read yet
-    QByteArray m_unread;     // reply text that arrived and was not read
+    QString m_pending;   // the outcome of the last thing sent, not read yet
+    QByteArray m_unread; // reply text that arrived and was not read
     QString m_error;
 };

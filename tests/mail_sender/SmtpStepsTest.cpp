@@ -94,8 +94,10 @@ TEST(SmtpSteps, RetriesKeepTheConnectionOnlyWhileClientAndServerAreInStep)
         {"greeting that is no SMTP reply", [](ScriptedTransport& t) { t.script("GREETING", {"hello there"}); },
          "(sent)", QStringList{"connect", "close"} + kWhole},
         {"sender refused twice: asked again on the same connection",
-         [](ScriptedTransport& t) { t.script("MAIL", {"451 4.3.0 Busy", "451 4.3.0 Busy"}); }, "(sent)",
-         kGreet + QStringList{kEnvelope[0], kEnvelope[0]} + kEnvelope + kData + kQuit},
+         [](ScriptedTransport& t) {
+             t.script("MAIL", {"451 4.3.0 Busy", "451 4.3.0 Busy"});
+         },
+         "(sent)", kGreet + QStringList{kEnvelope[0], kEnvelope[0]} + kEnvelope + kData + kQuit},
         {"sender unanswered: the whole transaction on a new connection",
          [](ScriptedTransport& t) { t.script("MAIL", {kStall}); }, "(sent)",
          kGreet + QStringList{kEnvelope[0], "close"} + kWhole},
@@ -103,15 +105,18 @@ TEST(SmtpSteps, RetriesKeepTheConnectionOnlyWhileClientAndServerAreInStep)
          [](ScriptedTransport& t) { t.script("MAIL", {"421 4.3.2 Shutting down"}); }, "(sent)",
          kGreet + QStringList{kEnvelope[0], "close"} + kWhole},
         {"second recipient answered late: both recipients again on a new connection",
-         [](ScriptedTransport& t) { t.script("RCPT", {"250 Ok", kLate + "250 Ok"}); }, "(sent)",
-         kGreet + kEnvelope + kClose + kWhole},
+         [](ScriptedTransport& t) {
+             t.script("RCPT", {"250 Ok", kLate + "250 Ok"});
+         },
+         "(sent)", kGreet + kEnvelope + kClose + kWhole},
         {"connection lost at DATA", [](ScriptedTransport& t) { t.script("DATA", {ScriptedTransport::kDrop}); },
          "(sent)", kGreet + kEnvelope + QStringList{"DATA", "close"} + kWhole},
         {"two replies to one command: the extra one is not taken for the next answer",
          [](ScriptedTransport& t) { t.script("MAIL", {"250 Ok\r\n250 Ok"}); }, "(sent)",
          kGreet + QStringList{kEnvelope[0], "close"} + kWhole},
         {"end of data unanswered once: the message again, on a new connection",
-         [](ScriptedTransport& t) { t.script("END", {kStall}); }, "(sent)", kGreet + kEnvelope + kData + kClose + kWhole},
+         [](ScriptedTransport& t) { t.script("END", {kStall}); }, "(sent)",
+         kGreet + kEnvelope + kData + kClose + kWhole},
         {"end of data answered late: the late reply is never read",
          [](ScriptedTransport& t) { t.script("END", {kLate + "250 Ok: queued"}); }, "(sent)",
          kGreet + kEnvelope + kData + kClose + kWhole},
@@ -160,9 +165,12 @@ TEST(SmtpSteps, AStepOutOfAttemptsEndsTheSendWithItsText)
 {
     const QString auth = "AUTH PLAIN " + QByteArray("\0ibpt=qor.test\0TestPass1234", 27).toBase64();
     const Case cases[] = {
-        {"connection refused three times", [](ScriptedTransport& t) { t.script("CONNECT", times(3, "<refuse>")); },
-         "SMTP Error: Unable to Login.\r\n111 - Connection refused", {"connect", "connect", "connect"}},
-        {"greeting never comes", [](ScriptedTransport& t) { t.script("GREETING", times(3, kStall)); },
+        {"connection refused three times",
+         [](ScriptedTransport& t) { t.script("CONNECT", times(3, "<refuse>")); },
+         "SMTP Error: Unable to Login.\r\n111 - Connection refused",
+         {"connect", "connect", "connect"}},
+        {"greeting never comes",
+         [](ScriptedTransport& t) { t.script("GREETING", times(3, kStall)); },
          "SMTP Error: Unable to Login.\r\n110 - No reply from the server",
          {"connect", "close", "connect", "close", "connect", "close"}},
         {"handshake after STARTTLS never comes",
@@ -171,8 +179,8 @@ TEST(SmtpSteps, AStepOutOfAttemptsEndsTheSendWithItsText)
              t.script("TLS", times(3, kStall));
          },
          "SMTP Error: Unable to Login.\r\n110 - Network operation timed out",
-         QStringList{"connect", kEhlo, "STARTTLS", "tls", "close"} + QStringList{"connect", kEhlo, "STARTTLS", "tls",
-                                                                                 "close"} +
+         QStringList{"connect", kEhlo, "STARTTLS", "tls", "close"} +
+             QStringList{"connect", kEhlo, "STARTTLS", "tls", "close"} +
              QStringList{"connect", kEhlo, "STARTTLS", "tls", "close"},
          true},
         {"credentials refused",
@@ -184,7 +192,9 @@ TEST(SmtpSteps, AStepOutOfAttemptsEndsTheSendWithItsText)
          QStringList{"connect", kEhlo, auth, "close", "connect", kEhlo, auth, "close", "connect", kEhlo, auth,
                      "close"}},
         {"sender refused with two texts",
-         [](ScriptedTransport& t) { t.script("MAIL", {"451 4.3.0 Busy", "451 4.3.0 Busy", "452 4.3.1 Full"}); },
+         [](ScriptedTransport& t) {
+             t.script("MAIL", {"451 4.3.0 Busy", "451 4.3.0 Busy", "452 4.3.1 Full"});
+         },
          "SMTP Error: Unable to send MailFrom.\r\n451 4.3.0 Busy\r\n452 4.3.1 Full",
          kGreet + times(3, kEnvelope[0]) + kClose},
         {"sender never answered", [](ScriptedTransport& t) { t.script("MAIL", times(3, kStall)); },
@@ -203,7 +213,9 @@ TEST(SmtpSteps, AStepOutOfAttemptsEndsTheSendWithItsText)
          kGreet + kEnvelope + kData + kClose + kGreet + kEnvelope + kData + kClose + kGreet + kEnvelope + kData +
              kClose},
         {"end of data refused, then unanswered",
-         [](ScriptedTransport& t) { t.script("END", {"552 5.3.4 Too big", kStall, kStall}); },
+         [](ScriptedTransport& t) {
+             t.script("END", {"552 5.3.4 Too big", kStall, kStall});
+         },
          "SMTP Error: Unable to send Mail data.\r\n552 5.3.4 Too big\r\n110 - No reply from the server",
          kGreet + kEnvelope + kData + kClose + kGreet + kEnvelope + kData + kClose + kGreet + kEnvelope + kData +
              kClose},
