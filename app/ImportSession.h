@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/MailReportSender.h"
 #include "ibpt_reader/IBPTax.h"
 #include "import/ImportRun.h"
 #include "import/LocalTaxTable.h"
+#include "import/StoreConfigurationValues.h"
 #include "import/TableFolder.h"
 #include "import/UpdateLog.h"
 #include "platform/core/BuiltInValues.h"
@@ -24,8 +26,8 @@ class TaskbarEntry;
 
 // One import window with everything it owns: the reader, the downloader, the
 // mail sender, the table-folder steps, the local table, the update log and
-// the run. Its button's click runs the import; when the run ends early, the
-// window closes once the error has been shown, so the program can end.
+// the run. Its button's click is one attempt of the run; when the run ends
+// early, the window closes once the error has been shown, so the program can end.
 class ImportSession
 {
 public:
@@ -45,14 +47,9 @@ public:
     TDownloader& downloader() { return m_downloader; }
     TMailSender& mailSender() { return m_mail; }
     TIBPTax& reader() { return m_reader; }
-    int exitCode() const { return m_exitCode; }
 
 private:
-    void btn1Click();
-    void sendReport(const ReportValues& values);
-
     Application& m_app;
-    TDM& m_dm;
     BuiltInValues m_builtIn;
     std::function<QDateTime()> m_now;
     TIBPTax m_reader;
@@ -61,9 +58,9 @@ private:
     TableFolder m_folder;
     LocalTaxTable m_table;
     UpdateLog m_log;
+    StoreConfigurationValues m_store;
+    MailReportSender m_report;
     std::unique_ptr<TFrmImportaarquivoIbpt> m_window;
     std::unique_ptr<ImportWindowView> m_view;
     std::unique_ptr<ImportRun> m_run;
-    bool m_running = false;
-    int m_exitCode = 0;
 };

@@ -1,23 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/ImportRun.h"
 
-#include "data_module/StoreConfiguration.h"
 #include "ibpt_reader/IBPTax.h"
 #include "import/ImportView.h"
-#include "import/LocalTaxTable.h"
-#include "import/TableFolder.h"
-#include "import/UpdateLog.h"
+#include "import/ReportSender.h"
+#include "import/StoreValues.h"
+#include "import/TableFolderSteps.h"
+#include "import/TaxTableStore.h"
+#include "import/UpdateLogWriter.h"
 #include "platform/core/Application.h"
 #include "platform/core/DialogPresenter.h"
 #include "platform/core/MessageBoxFlags.h"
 #include "platform/core/OleDate.h"
 #include "platform/core/RegionalFormats.h"
-#include "platform/db/MyConnection.h"
 
 namespace {
 
 const QString kStateWithTable = QStringLiteral("RJ");
 const QString kCaption = QStringLiteral("Atenção");
+
+// The run's values as the window shows them and the report prints them. The
+// times go through their OLE form and back: a time of day keeps its
+// milliseconds exactly on that trip, so the text is that of the clock's time.
+QString startTimeText(const TImportRun& run)
+{
+    return RegionalFormats::longTime(OleDate::toTime(run.StartTime));
+}
+
+QString endTimeText(const TImportRun& run)
+{
+    return RegionalFormats::longTime(OleDate::toTime(run.EndTime));
+}
+
+QString elapsedText(const TImportRun& run)
+{
+    return RegionalFormats::elapsed(run.Elapsed);
+}
+
+QString totalRecordsText(const TImportRun& run)
+{
+    return RegionalFormats::generalNumber(run.TotalRecords);
+}
+
+QString lastIndexText(const TImportRun& run)
+{
+    return RegionalFormats::generalNumber(run.LastIndex);
+}
 
 } // namespace
 
@@ -39,12 +67,52 @@ void ImportRun::step(const QString& what)
     m_s.app.log(QStringLiteral("run: ") + what);
 }
 
+int ImportRun::exitCode() const
+{
+    return m_outcome == Outcome::Failed || m_outcome == Outcome::FetchFailed ? 1 : 0;
+}
+
+ReportValues ImportRun::reportValues() const
+{
+    return {startTimeText(m_run), endTimeText(m_run),  elapsedText(m_run),         totalRecordsText(m_run),
+            lastIndexText(m_run), m_run.LocalIdentity, m_s.reader.VersaoArquivo(), m_s.store.nome()};
+}
+
+void ImportRun::attempt()
+{
+    if (m_attempting)
+        return;
+    m_attempting = true;
+    // Timer3 is held while the run (and any error dialog of it) is in
+    // progress, so attempts never nest; after a failed re-connection the next
+    // attempt comes three seconds after the dialog was closed.
+    const bool timerWasActive = m_s.view.timer3Active();
+    m_s.view.stopTimer3();
+    m_s.app.guard([this] { btn1Click(); });
+    m_attempting = false;
+
+    switch (m_outcome) {
+    case Outcome::Reconnecting:
+        if (timerWasActive)
+            m_s.view.startTimer3();
+        break;
+    case Outcome::Failed:
+    case Outcome::FetchFailed:
+        // Unattended: a run that ended early must not leave a hidden process
+        // that blocks every later start. The error has been shown; end.
+        m_s.app.log(QStringLiteral("run ended early; closing the import window"));
+        m_s.view.closeWindow();
+        break;
+    default:
+        break;
+    }
+}
+
 void ImportRun::btn1Click()
 {
     m_outcome = Outcome::Reconnecting;
     step(QStringLiteral("1 re-open central connection"));
-    m_s.central.setConnected(false);
-    m_s.central.setConnected(true);
+    m_s.log.reopenConnection();
     m_outcome = Outcome::Failed;
 
     m_s.view.stopTimer3();
@@ -73,11 +141,9 @@ void ImportRun::btn1Click()
     }
 
     m_s.view.setButtonEnabled(false);
-    m_s.view.showLabel(QStringLiteral("label5"));
-    m_s.view.showLabel(QStringLiteral("label8"));
-    const QTime start = timeOfDay();
-    m_run.StartTime = OleDate::fromTime(start);
-    m_s.view.setLabel(QStringLiteral("label5"), RegionalFormats::longTime(start));
+    m_s.view.showStartTime();
+    m_run.StartTime = OleDate::fromTime(timeOfDay());
+    m_s.view.setStartTime(startTimeText(m_run));
 
     step(QStringLiteral("11 create ibpt_old"));
     m_s.table.createOldTable();
@@ -120,23 +186,19 @@ void ImportRun::btn1Click()
         throw;
     }
     finishStoring();
-    m_s.view.setLabel(QStringLiteral("Label11"), RegionalFormats::generalNumber(m_run.LastIndex));
+    m_s.view.setLastIndex(lastIndexText(m_run));
     step(QStringLiteral("17 stored %1 of %2 in %3")
              .arg(m_run.LastIndex + 1)
-             .arg(RegionalFormats::generalNumber(m_run.TotalRecords))
-             .arg(m_s.view.label(QStringLiteral("label6"))));
+             .arg(totalRecordsText(m_run))
+             .arg(elapsedText(m_run)));
 
     step(QStringLiteral("19 re-open central connection"));
-    m_s.central.setConnected(false);
-    m_s.central.setConnected(true);
+    m_s.log.reopenConnection();
     step(QStringLiteral("20 complete update log row"));
     m_s.log.complete(m_run.LogId, m_run.TotalRecords, m_run.LastIndex);
 
     step(QStringLiteral("21 send report mail"));
-    m_s.sendReport({m_s.view.label(QStringLiteral("label5")), m_s.view.label(QStringLiteral("label4")),
-                    m_s.view.label(QStringLiteral("label6")), m_s.view.label(QStringLiteral("Label9")),
-                    m_s.view.label(QStringLiteral("Label11")), m_run.LocalIdentity, m_s.reader.VersaoArquivo(),
-                    m_s.store.nome()});
+    m_s.report.send(reportValues());
 
     step(QStringLiteral("21 report sent"));
 
@@ -160,7 +222,7 @@ void ImportRun::archiveAndClose(Outcome outcome)
 
 void ImportRun::storeRecords()
 {
-    m_s.view.setLabel(QStringLiteral("label1"), QStringLiteral("Atualizando tabela IBPT..."));
+    m_s.view.setStatus(QStringLiteral("Atualizando tabela IBPT..."));
     const int count = m_s.reader.Itens().Count();
     m_run.TotalRecords = count;
     if (count == 0)
@@ -181,8 +243,8 @@ void ImportRun::reportProgress(int index, bool last)
     if (!last && m_lastPaintMs >= 0 && nowMs - m_lastPaintMs < kProgressPaintMs)
         return;
     m_lastPaintMs = nowMs;
-    m_s.view.setLabel(QStringLiteral("label1"), progressText(m_run.TotalRecords, index));
-    m_s.view.repaintLabel1();
+    m_s.view.setStatus(progressText(m_run.TotalRecords, index));
+    m_s.view.paintStatus();
     m_s.app.processMessages();
 }
 
@@ -190,10 +252,9 @@ void ImportRun::finishStoring()
 {
     m_s.view.resumeTable();
     m_s.view.setResultLayout();
-    const QTime end = timeOfDay();
-    m_s.view.setLabel(QStringLiteral("label4"), RegionalFormats::longTime(end));
-    m_run.EndTime = OleDate::fromTime(end);
+    m_run.EndTime = OleDate::fromTime(timeOfDay());
+    m_s.view.setEndTime(endTimeText(m_run));
     m_run.Elapsed = m_run.EndTime - m_run.StartTime;
-    m_s.view.setLabel(QStringLiteral("label6"), RegionalFormats::elapsed(m_run.Elapsed));
-    m_s.view.setLabel(QStringLiteral("Label9"), RegionalFormats::generalNumber(m_run.TotalRecords));
+    m_s.view.setElapsed(elapsedText(m_run));
+    m_s.view.setTotalRecords(totalRecordsText(m_run));
 }

@@ -12,18 +12,20 @@
 
 class Application;
 class ImportView;
-class LocalTaxTable;
-class MyConnection;
-class StoreConfiguration;
+class ReportSender;
+class StoreValues;
 class TIBPTax;
-class TableFolder;
-class UpdateLog;
+class TableFolderSteps;
+class TaxTableStore;
+class UpdateLogWriter;
 
 // The import run behind the window's button: clean the table folder, log the
 // start centrally, fetch the state's table file, read it, replace the local
 // tax table, complete the log, mail the report, show the result, archive the
 // file and close. Failures are exceptions for the application's guard; where
-// the run ended is kept so the window knows how the program should end.
+// the run ended is kept so the window knows how the program should end. The
+// values the run produces live in its state (TImportRun); the window's
+// captions and the report are both formatted from it.
 class ImportRun
 {
 public:
@@ -31,13 +33,12 @@ public:
     {
         Application& app;
         ImportView& view;
-        MyConnection& central;
-        StoreConfiguration& store;
-        TableFolder& folder;
+        StoreValues& store;
+        TableFolderSteps& folder;
         TIBPTax& reader;
-        LocalTaxTable& table;
-        UpdateLog& log;
-        std::function<void(const ReportValues&)> sendReport;
+        TaxTableStore& table;
+        UpdateLogWriter& log;
+        ReportSender& report;
         std::function<QDateTime()> now;
         std::function<QString()> localIdentity;
     };
@@ -49,7 +50,13 @@ public:
 
     explicit ImportRun(Services services);
 
-    // The button's click: the whole run. Throws what a step throws.
+    // The button's click as the window delivers it: one attempt of the run
+    // inside the application's guard, never nested in another. Timer3 is held
+    // meanwhile; a failed re-connection lets it start the next attempt, and a
+    // run that ended early closes the window once its error has been shown.
+    void attempt();
+
+    // The whole run, steps 1 to 25. Throws what a step throws.
     void btn1Click();
 
     const TImportRun& state() const { return m_run; }
@@ -57,6 +64,13 @@ public:
     // True once the run got past re-opening the central connection: from then
     // on it never starts again.
     bool started() const { return m_outcome != Outcome::NotStarted && m_outcome != Outcome::Reconnecting; }
+    // The program's exit code for the run as it stands: 1 for a run that
+    // ended early, 0 otherwise.
+    int exitCode() const;
+
+    // What the report prints, formatted from the run's state as the window
+    // shows it.
+    ReportValues reportValues() const;
 
     static QString progressText(double total, int index);
 
@@ -72,6 +86,7 @@ private:
     Services m_s;
     TImportRun m_run;
     Outcome m_outcome = Outcome::NotStarted;
+    bool m_attempting = false;
     QElapsedTimer m_paintClock;
     qint64 m_lastPaintMs = -1;
 };

@@ -3,9 +3,11 @@
 
 #include <QString>
 
-// What the import run needs of its window: the labels it writes and reads,
-// the window's visible states and layouts, and the grid over the local table.
-// The import window implements it (ImportWindowView); the run stays plain code.
+// What the import run needs of its window: the texts it shows, the window's
+// visible states and layouts, and the grid over the local table. Each text
+// has its own setter, so the compiler checks every place the run writes; the
+// run keeps its values itself and never reads a caption back. The import
+// window implements it (ImportWindowView); the run stays plain code.
 class ImportView
 {
 public:
@@ -21,12 +23,16 @@ public:
     virtual void showTaskbarEntry() = 0;
     virtual void setButtonEnabled(bool enabled) = 0;
 
-    // Labels by component name (label1, label4, label5, label6, label8, Label9, Label11).
-    virtual void showLabel(const QString& name) = 0;
-    virtual void setLabel(const QString& name, const QString& text) = 0;
-    virtual QString label(const QString& name) const = 0;
-    // Paints label1 at once.
-    virtual void repaintLabel1() = 0;
+    // The status line (label1), and painting it at once.
+    virtual void setStatus(const QString& text) = 0;
+    virtual void paintStatus() = 0;
+    // The start time (label5) and its caption (label8) made visible.
+    virtual void showStartTime() = 0;
+    virtual void setStartTime(const QString& text) = 0;    // label5
+    virtual void setEndTime(const QString& text) = 0;      // label4
+    virtual void setElapsed(const QString& text) = 0;      // label6
+    virtual void setTotalRecords(const QString& text) = 0; // Label9
+    virtual void setLastIndex(const QString& text) = 0;    // Label11
 
     // Grid updating suspended and the table dataset closed while `ibpt` is replaced.
     virtual void suspendTable() = 0;

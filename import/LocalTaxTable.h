@@ -2,6 +2,7 @@
 #pragma once
 
 #include "import/IbptRowMapping.h"
+#include "import/TaxTableStore.h"
 
 #include <functional>
 
@@ -17,7 +18,7 @@ class TIBPTaxRegistros;
 // software reads either the whole old table or the whole new one, and a failure
 // at any point (a rejected row, a lost connection, a killed process) leaves the
 // old contents whole. A copy left behind by a killed run is dropped by the next.
-class LocalTaxTable
+class LocalTaxTable : public TaxTableStore
 {
 public:
     // Zero-based index of the last row stored so far; called once per batch, the
@@ -35,10 +36,10 @@ public:
     explicit LocalTaxTable(MyConnection& local);
 
     // Executes the store's statement for `ibpt_old`; an existing one is left as it is.
-    void createOldTable();
+    void createOldTable() override;
 
     // Throws EDatabaseError with `ibpt` unchanged when anything fails before the swap.
-    void replaceContents(const TIBPTax& reader, const Progress& progress);
+    void replaceContents(const TIBPTax& reader, const Progress& progress) override;
     void replaceContents(const TIBPTaxRegistros& records, const IbptHeaderColumns& header, const Progress& progress);
 
     // Rows per INSERT statement; exposed for the benchmark that tunes it.

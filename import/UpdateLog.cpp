@@ -34,6 +34,12 @@ void requireFields(const QSqlQuery& query)
 
 UpdateLog::UpdateLog(MyConnection& central) : m_central(central) {}
 
+void UpdateLog::reopenConnection()
+{
+    m_central.setConnected(false);
+    m_central.setConnected(true);
+}
+
 int UpdateLog::insertStart(const QString& storeName, double codigoqor, const QString& localIdentity,
                            const QDateTime& now)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "import/UpdateLogWriter.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -9,7 +11,7 @@ class MyConnection;
 // The run's row in the central `ibptatualizado`: inserted when the run starts,
 // completed with the counts when the local table has been refilled. A row whose
 // `inicio` and `final` stay empty marks a run that did not complete.
-class UpdateLog
+class UpdateLog : public UpdateLogWriter
 {
 public:
     static constexpr int kFilialWidth = 50;
@@ -18,13 +20,16 @@ public:
 
     explicit UpdateLog(MyConnection& central);
 
+    void reopenConnection() override;
+
     // Returns the id the server gave the new row (the run's LogId).
-    int insertStart(const QString& storeName, double codigoqor, const QString& localIdentity, const QDateTime& now);
+    int insertStart(const QString& storeName, double codigoqor, const QString& localIdentity,
+                    const QDateTime& now) override;
 
     // Sets `inicio` to totalRecords and `final` to lastIndex + 1. When no row has
     // logId, a new row with only these two columns is inserted, so the counts are
     // never lost.
-    void complete(int logId, double totalRecords, int lastIndex);
+    void complete(int logId, double totalRecords, int lastIndex) override;
 
 private:
     MyConnection& m_central;

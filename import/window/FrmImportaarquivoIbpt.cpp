@@ -145,8 +145,8 @@ void TFrmImportaarquivoIbpt::buildLabels()
     label2 = label("label2", 7, 174, QStringLiteral("Hora Final : "), caption, black);
     label4 = label("label4", 25, 202, QString(), value, black);
     label3 = label("label3", 11, 245, QStringLiteral("T.Gasto : "), caption, black);
-    // The three value labels are white on the white window: the report mail
-    // reads them, the user does not see them.
+    // The three value labels are white on the white window: the user does
+    // not see them; the report mail carries their values.
     label6 = label("label6", 20, 275, QString(), value, white);
     Label7 = label("Label7", 20, 321, QStringLiteral("Inicio : "), caption, black);
     Label9 = label("Label9", 20, 351, QString(), value, white);
@@ -159,11 +159,6 @@ QString TFrmImportaarquivoIbpt::storeCaption() const
     // The name reaches the caption as the 8-bit text the store's table holds.
     const QString name = AnsiText::decode(AnsiText::encode(m_storeName ? m_storeName() : QString()));
     return QStringLiteral("Loja : ") + name + QStringLiteral(" - Versão 11-12-2023 / 19:30");
-}
-
-AutoSizeLabel* TFrmImportaarquivoIbpt::labelNamed(const QString& name) const
-{
-    return findChild<AutoSizeLabel*>(name, Qt::FindDirectChildrenOnly);
 }
 
 void TFrmImportaarquivoIbpt::setWindowBounds(int left, int top, int width, int height)

@@ -41,10 +41,6 @@ public:
     // "Loja : " + the store's name + " - Versão 11-12-2023 / 19:30".
     QString storeCaption() const;
 
-    // A label by its component name, null for an unknown one. Texts set
-    // through it keep the label sized to its text.
-    AutoSizeLabel* labelNamed(const QString& name) const;
-
     void setCompactLayout();
     void setResultLayout();
 

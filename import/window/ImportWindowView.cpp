@@ -54,27 +54,45 @@ void ImportWindowView::setButtonEnabled(bool enabled)
     m_window.btn1->setEnabled(enabled);
 }
 
-void ImportWindowView::showLabel(const QString& name)
+void ImportWindowView::setStatus(const QString& text)
 {
-    if (AutoSizeLabel* l = m_window.labelNamed(name))
-        l->show();
+    m_window.label1->setText(text);
 }
 
-void ImportWindowView::setLabel(const QString& name, const QString& text)
-{
-    if (AutoSizeLabel* l = m_window.labelNamed(name))
-        l->setText(text);
-}
-
-QString ImportWindowView::label(const QString& name) const
-{
-    const AutoSizeLabel* l = m_window.labelNamed(name);
-    return l ? l->text() : QString();
-}
-
-void ImportWindowView::repaintLabel1()
+void ImportWindowView::paintStatus()
 {
     m_window.label1->repaint();
+}
+
+void ImportWindowView::showStartTime()
+{
+    m_window.label5->show();
+    m_window.label8->show();
+}
+
+void ImportWindowView::setStartTime(const QString& text)
+{
+    m_window.label5->setText(text);
+}
+
+void ImportWindowView::setEndTime(const QString& text)
+{
+    m_window.label4->setText(text);
+}
+
+void ImportWindowView::setElapsed(const QString& text)
+{
+    m_window.label6->setText(text);
+}
+
+void ImportWindowView::setTotalRecords(const QString& text)
+{
+    m_window.Label9->setText(text);
+}
+
+void ImportWindowView::setLastIndex(const QString& text)
+{
+    m_window.Label11->setText(text);
 }
 
 void ImportWindowView::suspendTable()

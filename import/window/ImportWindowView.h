@@ -19,10 +19,14 @@ public:
     void showResult() override;
     void showTaskbarEntry() override;
     void setButtonEnabled(bool enabled) override;
-    void showLabel(const QString& name) override;
-    void setLabel(const QString& name, const QString& text) override;
-    QString label(const QString& name) const override;
-    void repaintLabel1() override;
+    void setStatus(const QString& text) override;
+    void paintStatus() override;
+    void showStartTime() override;
+    void setStartTime(const QString& text) override;
+    void setEndTime(const QString& text) override;
+    void setElapsed(const QString& text) override;
+    void setTotalRecords(const QString& text) override;
+    void setLastIndex(const QString& text) override;
     void suspendTable() override;
     void resumeTable() override;
     void setResultLayout() override;

@@ -16,11 +16,6 @@ const QString kCaption = QStringLiteral("Atenção");
 const QString kTitle = QStringLiteral("Atualização de Ibpt");
 const unsigned kErrorFlags = MessageBoxFlags::Ok | MessageBoxFlags::IconError;
 
-QString labelText(ImportSession& s, const char* name)
-{
-    return s.window().labelNamed(QString::fromLatin1(name))->text();
-}
-
 } // namespace
 
 TEST_F(ImportRunFixture, ACompleteRunReplacesTheTableLogsMailsConfirmsArchivesAndCloses)
@@ -30,8 +25,8 @@ TEST_F(ImportRunFixture, ACompleteRunReplacesTheTableLogsMailsConfirmsArchivesAn
     dialogs.whileOpen = [&](const DialogRecorder::Box&) {
         // The result is on screen while the closing boxes are open.
         EXPECT_TRUE(session->window().isVisible());
-        EXPECT_TRUE(session->window().labelNamed(QStringLiteral("Label7"))->isVisible());
-        EXPECT_FALSE(session->window().labelNamed(QStringLiteral("label2"))->isVisible());
+        EXPECT_TRUE(session->window().Label7->isVisible());
+        EXPECT_FALSE(session->window().label2->isVisible());
     };
 
     EXPECT_EQ(runImport(), 0);
@@ -60,12 +55,13 @@ TEST_F(ImportRunFixture, ACompleteRunReplacesTheTableLogsMailsConfirmsArchivesAn
     EXPECT_EQ(log[0][3].toString(), QStringLiteral("300"));
     EXPECT_EQ(log[0][4].toString(), QStringLiteral("300"));
 
-    EXPECT_EQ(labelText(*session, "Label9"), QStringLiteral("300"));
-    EXPECT_EQ(labelText(*session, "Label11"), QStringLiteral("299"));
-    EXPECT_EQ(labelText(*session, "label1"),
+    EXPECT_EQ(session->window().Label9->text(), QStringLiteral("300"));
+    EXPECT_EQ(session->window().Label11->text(), QStringLiteral("299"));
+    EXPECT_EQ(session->window().label1->text(),
               QStringLiteral("Total de Registro para Atulizar 300 / Resgistros Atualizados : 299"));
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(labelText(*session, "label6")).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(session->window().label6->text())
+                    .hasMatch());
 
     const QList<SmtpTestServer::Message> mails = smtp->messages();
     ASSERT_EQ(mails.size(), 1);
@@ -90,9 +86,9 @@ TEST_F(ImportRunFixture, TheWindowStartsTheRunByItselfAfterThreeSeconds)
     serveTable(tableFile(1));
     EXPECT_EQ(runImport(false), 0);
     EXPECT_EQ(ibptRows(), 1);
-    EXPECT_EQ(labelText(*session, "Label9"), QStringLiteral("1"));
-    EXPECT_EQ(labelText(*session, "Label11"), QStringLiteral("0"));
-    EXPECT_EQ(labelText(*session, "label1"),
+    EXPECT_EQ(session->window().Label9->text(), QStringLiteral("1"));
+    EXPECT_EQ(session->window().Label11->text(), QStringLiteral("0"));
+    EXPECT_EQ(session->window().label1->text(),
               QStringLiteral("Total de Registro para Atulizar 1 / Resgistros Atualizados : 0"));
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
@@ -180,9 +176,9 @@ TEST_F(ImportRunFixture, AFailureInTheMiddleOfTheRefillLeavesTheOldTableWhole)
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("Duplicate entry '10000005'"))) << dialogs.boxes[0];
     EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
     // The result layout and the timings were set; the last index was not.
-    EXPECT_EQ(labelText(*session, "Label9"), QStringLiteral("3001"));
-    EXPECT_FALSE(labelText(*session, "label4").isEmpty());
-    EXPECT_TRUE(labelText(*session, "Label11").isEmpty());
+    EXPECT_EQ(session->window().Label9->text(), QStringLiteral("3001"));
+    EXPECT_FALSE(session->window().label4->text().isEmpty());
+    EXPECT_TRUE(session->window().Label11->text().isEmpty());
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0][3].isNull());

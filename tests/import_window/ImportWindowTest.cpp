@@ -20,12 +20,15 @@ const QStringList kAllLabels = {QStringLiteral("label1"),  QStringLiteral("label
                                 QStringLiteral("Label7"),  QStringLiteral("label8"), QStringLiteral("Label9"),
                                 QStringLiteral("Label10"), QStringLiteral("Label11")};
 
+// The names of the window's labels that are not hidden, in kAllLabels' order.
 QStringList shownLabels(const TFrmImportaarquivoIbpt& w)
 {
+    const AutoSizeLabel* const labels[] = {w.label1, w.label2, w.label3, w.label4,  w.label5, w.label6,
+                                           w.Label7, w.label8, w.Label9, w.Label10, w.Label11};
     QStringList shown;
-    for (const QString& name : kAllLabels) {
-        if (!w.labelNamed(name)->isHidden())
-            shown << name;
+    for (const AutoSizeLabel* l : labels) {
+        if (!l->isHidden())
+            shown << l->objectName();
     }
     return shown;
 }
@@ -129,7 +132,7 @@ TEST_F(ImportWindowFixture, ComponentsSitWhereTheWindowPlacesThem)
 TEST_F(ImportWindowFixture, LabelsSizeThemselvesToTheirText)
 {
     auto w = makeWindow();
-    AutoSizeLabel* l = w->labelNamed(QStringLiteral("label1"));
+    AutoSizeLabel* l = w->label1;
     l->setText(QStringLiteral("Atualizando tabela IBPT..."));
     const int shortWidth = l->width();
     EXPECT_EQ(l->size(), l->sizeHint());
