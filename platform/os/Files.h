@@ -16,7 +16,9 @@ namespace os {
 struct FolderEntries
 {
     // The names of the files, hidden, system and read-only ones included, in the
-    // order the system lists them; a link counts as a file, even to a folder.
+    // order the system lists them. On Linux a link is a file, even one to a
+    // folder (deleting it removes only the link); on Windows a link to a folder
+    // is marked as a folder and cannot be deleted as a file, so it counts as one.
     std::vector<std::string> files;
     // Whether the folder holds any folder; their contents are not looked at.
     bool hasFolders = false;
