@@ -24,6 +24,9 @@ ImportSession::ImportSession(Application& app, TDM& dm, TaskbarEntry& taskbar, c
         std::make_unique<ImportRun>(ImportRun::Services{app, *m_view, m_store, m_folder, m_reader, m_table, m_log,
                                                         m_report, m_now, [] { return ComputerInfo::localIdentity(); }});
     QObject::connect(m_window->btn1, &QPushButton::clicked, m_window.get(), [this] { m_run->attempt(); });
+    // The SMTP exchange goes to the run log: nobody watches the store's
+    // machine, and a mail server's replies are what explains a failed report.
+    m_mail.OnTrace = [&app](const QString& line) { app.log(QStringLiteral("mail: ") + line); };
 }
 
 ImportSession::~ImportSession() = default;

@@ -10,6 +10,7 @@
 #include "import/UpdateLogWriter.h"
 #include "platform/core/Application.h"
 #include "platform/core/DialogPresenter.h"
+#include "platform/core/Exception.h"
 #include "platform/core/MessageBoxFlags.h"
 #include "platform/core/OleDate.h"
 #include "platform/core/RegionalFormats.h"
@@ -45,6 +46,13 @@ QString totalRecordsText(const TImportRun& run)
 QString lastIndexText(const TImportRun& run)
 {
     return RegionalFormats::generalNumber(run.LastIndex);
+}
+
+// Added to the mail error when everything but the report is done.
+QString reportNotSentNote(const TImportRun& run)
+{
+    return QStringLiteral("A tabela ibpt foi atualizada com %1 %2; só o relatório por e-mail não pôde ser enviado")
+        .arg(totalRecordsText(run), run.TotalRecords == 1 ? QStringLiteral("registro") : QStringLiteral("registros"));
 }
 
 } // namespace
@@ -198,7 +206,14 @@ void ImportRun::btn1Click()
     m_s.log.complete(m_run.LogId, m_run.TotalRecords, m_run.LastIndex);
 
     step(QStringLiteral("21 send report mail"));
-    m_s.report.send(reportValues());
+    try {
+        m_s.report.send(reportValues());
+    } catch (const Exception& e) {
+        // The store must not read a mail error as a failed import: its table
+        // and the log row are complete, only the report is missing.
+        step(QStringLiteral("21 report not sent; table and log row complete"));
+        throw Exception(e.message() + QStringLiteral("\r\n\r\n") + reportNotSentNote(m_run));
+    }
 
     step(QStringLiteral("21 report sent"));
 

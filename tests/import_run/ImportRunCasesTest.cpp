@@ -268,7 +268,10 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          Outcome::Failed,
          1,
          {kReopen, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kSend},
-         {{QStringLiteral("SMTP Error: Unable to Login.\r\nConnection refused."), kTitle, kErrorFlags}},
+         {{QStringLiteral("SMTP Error: Unable to Login.\r\nConnection refused\r\n\r\n"
+                          "A tabela ibpt foi atualizada com 3 registros; só o relatório por e-mail não pôde ser "
+                          "enviado."),
+           kTitle, kErrorFlags}},
          QStringLiteral("closed, button off, result layout, timer off"),
          kStored},
     };

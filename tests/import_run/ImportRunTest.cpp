@@ -154,14 +154,42 @@ TEST_F(ImportRunFixture, AMailServerThatIsDownLeavesTableAndLogCompleteButNoConf
     smtpPort = QString::number(SmtpTestServer::unusedPort());
     serveTable(tableFile(20));
     EXPECT_EQ(runImport(), 1);
-    ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("SMTP Error: Unable to Login.\r\n")))
-        << dialogs.boxes[0];
-    EXPECT_TRUE(dialogs.boxes[0].text.endsWith(u'.')) << dialogs.boxes[0];
+    // The mail's error as it was, and what the store needs to know besides.
+    EXPECT_EQ(dialogs.boxes, (QList<DialogRecorder::Box>{
+                                 {QStringLiteral("SMTP Error: Unable to Login.\r\n111 - Connection refused\r\n\r\n"
+                                                 "A tabela ibpt foi atualizada com 20 registros; só o relatório por "
+                                                 "e-mail não pôde ser enviado."),
+                                  kTitle, kErrorFlags}}));
     EXPECT_EQ(ibptRows(), 20);
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0][3].toString(), QStringLiteral("20"));
+    EXPECT_EQ(tableFolderEntries(), (QStringList{QStringLiteral("TabelaIBPTaxRJ.csv")}));
+}
+
+// A server that never confirms the end of the message may still have kept
+// it: the run sends it again on a new connection at each attempt and, without
+// a confirmation, says that only the report failed.
+TEST_F(ImportRunFixture, AMailServerThatNeverConfirmsTheMessageEndsTheRunWithTheTableUpdated)
+{
+    serveTable(tableFile(20));
+    createSession();
+    session->mailSender().setTimeoutMs(300);
+    smtp->stall(QStringLiteral("END"), 10000, 3);
+    EXPECT_EQ(runImport(), 1);
+    EXPECT_EQ(dialogs.boxes,
+              (QList<DialogRecorder::Box>{
+                  {QStringLiteral("SMTP Error: Unable to send Mail data.\r\n110 - No reply from the server within 0.3 s"
+                                  "\r\n\r\nA tabela ibpt foi atualizada com 20 registros; só o relatório por e-mail "
+                                  "não pôde ser enviado."),
+                   kTitle, kErrorFlags}}));
+    EXPECT_EQ(smtp->messages().size(), 3);
+    EXPECT_EQ(smtp->sessions().size(), 3);
+    EXPECT_EQ(ibptRows(), 20);
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0][3].toString(), QStringLiteral("20"));
+    EXPECT_EQ(log[0][4].toString(), QStringLiteral("20"));
     EXPECT_EQ(tableFolderEntries(), (QStringList{QStringLiteral("TabelaIBPTaxRJ.csv")}));
 }
 
