@@ -14,8 +14,9 @@ ImportSession::ImportSession(Application& app, TDM& dm, TaskbarEntry& taskbar, c
                              QString programFolder, std::unique_ptr<TAppInstances> guard,
                              std::function<QDateTime()> now)
     : m_app(app), m_builtIn(builtIn), m_now(std::move(now)),
-      m_folder(std::move(programFolder), app, m_downloader, builtIn.downloadUrl), m_table(dm.MyLocal),
-      m_log(dm.MyGerenciamento), m_store(dm.tbconfiguracao), m_report(m_mail, dm.ConfigAdmin, m_builtIn, m_now)
+      m_folder(std::move(programFolder), app, m_downloader, builtIn.downloadUrl),
+      m_table(dm.MyLocal, [&app](const QString& line) { app.log(line); }), m_log(dm.MyGerenciamento),
+      m_store(dm.tbconfiguracao), m_report(m_mail, dm.ConfigAdmin, m_builtIn, m_now)
 {
     m_window = std::make_unique<TFrmImportaarquivoIbpt>(
         app, dm.MyLocal, [&store = dm.tbconfiguracao] { return store.nome(); }, std::move(guard));

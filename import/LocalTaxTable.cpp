@@ -2,6 +2,7 @@
 #include "import/LocalTaxTable.h"
 
 #include "ibpt_reader/IBPTax.h"
+#include "import/IbptDependents.h"
 #include "platform/core/Exception.h"
 #include "platform/db/MyConnection.h"
 
@@ -9,8 +10,10 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -83,14 +86,14 @@ private:
 class CopyLock
 {
 public:
-    explicit CopyLock(MyConnection& local) : m_local(local)
+    CopyLock(MyConnection& local, const QString& table) : m_local(local)
     {
         QSqlQuery q = m_local.exec(QStringLiteral("SELECT @@autocommit"));
         m_autocommit = q.next() ? q.value(0).toInt() : 1;
         m_locked = true;
         try {
             m_local.exec(QStringLiteral("SET autocommit = 0"));
-            m_local.exec(QStringLiteral("LOCK TABLES `%1` WRITE").arg(LocalTaxTable::kFillingCopy));
+            m_local.exec(QStringLiteral("LOCK TABLES `%1` WRITE").arg(table));
         } catch (...) {
             abandon();
             throw;
@@ -131,12 +134,87 @@ private:
     bool m_locked = false;
 };
 
-QString insertHead()
+// The session's waits for locks held by other sessions (table and metadata
+// locks, InnoDB row locks) are short while the table is replaced, and back to
+// what they were afterwards on every path.
+class SessionLockWaits
+{
+public:
+    SessionLockWaits(MyConnection& local, int seconds) : m_local(local)
+    {
+        QSqlQuery q =
+            m_local.exec(QStringLiteral("SELECT @@SESSION.lock_wait_timeout, @@SESSION.innodb_lock_wait_timeout"));
+        if (q.next()) {
+            m_lockWait = q.value(0).toLongLong();
+            m_innodbLockWait = q.value(1).toLongLong();
+        }
+        m_local.exec(QStringLiteral("SET SESSION lock_wait_timeout = %1, innodb_lock_wait_timeout = %1").arg(seconds));
+    }
+    ~SessionLockWaits()
+    {
+        if (m_lockWait <= 0 || m_innodbLockWait <= 0)
+            return;
+        try {
+            m_local.exec(QStringLiteral("SET SESSION lock_wait_timeout = %1, innodb_lock_wait_timeout = %2")
+                             .arg(m_lockWait)
+                             .arg(m_innodbLockWait));
+        } catch (...) {
+            // A lost connection takes the settings with it.
+        }
+    }
+    SessionLockWaits(const SessionLockWaits&) = delete;
+    SessionLockWaits& operator=(const SessionLockWaits&) = delete;
+
+private:
+    MyConnection& m_local;
+    qlonglong m_lockWait = 0;
+    qlonglong m_innodbLockWait = 0;
+};
+
+void rollbackQuietly(MyConnection& local) noexcept
+{
+    try {
+        local.exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // A lost connection has rolled back with the session.
+    }
+}
+
+// A foreign key refused the replacement: said in the store's terms, with the
+// server's text, which names the key.
+EDatabaseError keyViolation(const EDatabaseError& e)
+{
+    switch (e.errorNumber()) {
+    case 1216: // ER_NO_REFERENCED_ROW
+    case 1452: // ER_NO_REFERENCED_ROW_2
+        return EDatabaseError(
+            QStringLiteral("Uma linha nova de ibpt não tem par na tabela que a sua chave estrangeira refere; ibpt "
+                           "não foi alterada. (%1)")
+                .arg(e.message()),
+            e.errorNumber());
+    case 1217: // ER_ROW_IS_REFERENCED
+    case 1451: // ER_ROW_IS_REFERENCED_2
+        return EDatabaseError(QStringLiteral("Outra tabela refere linhas de ibpt por chave estrangeira; ibpt não foi "
+                                             "alterada. (%1)")
+                                  .arg(e.message()),
+                              e.errorNumber());
+    default:
+        return e;
+    }
+}
+
+QString quoted(const QString& identifier)
+{
+    QString text = identifier;
+    return u'`' + text.replace(u'`', QStringLiteral("``")) + u'`';
+}
+
+QString insertHead(const QString& target)
 {
     return QStringLiteral("INSERT INTO `%1` (`codigo`,`ex`,`tipo`,`descricao`,`nacionalfederal`,`importadosfederal`,"
                           "`estadual`,`municipal`,`vigenciainicio`,`vigenciafim`,`chave`,`versao`,`fonte`,`Ativa`,`uf`,"
                           "`datavenc`) VALUES ")
-        .arg(LocalTaxTable::kFillingCopy);
+        .arg(target);
 }
 
 // The columns that come from the header are the same on every row: rendered once.
@@ -177,7 +255,13 @@ void appendRow(QString& sql, LiteralWriter& writer, const IbptRow& row, const QS
 const QString LocalTaxTable::kFillingCopy = QStringLiteral("ibpt_recarga");
 const QString LocalTaxTable::kReplacedCopy = QStringLiteral("ibpt_descarte");
 
-LocalTaxTable::LocalTaxTable(MyConnection& local) : m_local(local) {}
+LocalTaxTable::LocalTaxTable(MyConnection& local, Log log) : m_local(local), m_log(std::move(log)) {}
+
+void LocalTaxTable::log(const QString& line) const
+{
+    if (m_log)
+        m_log(line);
+}
 
 void LocalTaxTable::createOldTable()
 {
@@ -192,55 +276,120 @@ void LocalTaxTable::replaceContents(const TIBPTax& reader, const Progress& progr
 void LocalTaxTable::replaceContents(const TIBPTaxRegistros& records, const IbptHeaderColumns& header,
                                     const Progress& progress)
 {
-    dropLeftoverCopies();
-    // LIKE keeps the columns, keys, engine, character set and row format of the store's table.
-    m_local.exec(QStringLiteral("CREATE TABLE `%1` LIKE `ibpt`").arg(kFillingCopy));
+    // Looked at before anything changes, so a table that cannot be replaced
+    // safely is refused whole.
+    const IbptDependents dependents = IbptDependents::inspect(m_local);
+    const bool inPlace = dependents.exists() && !dependents.plain() && dependents.transactional();
+    if (dependents.exists() && !dependents.plain())
+        log(QStringLiteral("ibpt: %1; %2")
+                .arg(dependents.summary(),
+                     inPlace ? QStringLiteral("substituição numa transação") : QStringLiteral("troca por cópia")));
+    if (dependents.exists() && !dependents.transactional() && !dependents.triggers().isEmpty())
+        throw EDatabaseError(QStringLiteral("A tabela ibpt tem o gatilho %1 e usa o motor %2: a importação só mantém "
+                                            "gatilhos numa tabela InnoDB. ibpt não foi alterada.")
+                                 .arg(dependents.triggers().join(QStringLiteral(", ")), dependents.engine()));
+
+    SessionLockWaits waits(m_local, m_limits.lockWaitSeconds);
+    BusyRetry busy(
+        m_limits, m_pause ? m_pause : [](int ms) { QThread::msleep(ulong(ms)); }, m_log);
+    if (inPlace)
+        replaceInPlace(busy, dependents, records, header, progress);
+    else
+        replaceByCopy(busy, records, header, progress);
+}
+
+void LocalTaxTable::replaceByCopy(BusyRetry& busy, const TIBPTaxRegistros& records, const IbptHeaderColumns& header,
+                                  const Progress& progress)
+{
+    const QString copyLeft = QStringLiteral("a próxima importação a apaga");
     try {
-        fillCopy(records, header, progress);
-        swapIn();
+        busy.run(
+            QStringLiteral("cópia"),
+            [&] {
+                dropLeftoverCopies();
+                // LIKE keeps the columns, keys, engine, character set and row
+                // format of the store's table; a plain table has nothing else.
+                m_local.exec(QStringLiteral("CREATE TABLE `%1` LIKE `ibpt`").arg(kFillingCopy));
+                fill(kFillingCopy, true, records, header, progress);
+            },
+            [&] { dropQuietly(kFillingCopy, copyLeft); });
+        // One statement for both renames: no reader can find `ibpt` missing or
+        // half-filled. While it waits for a session holding `ibpt`, every new
+        // reader queues behind it: hence the short waits.
+        busy.run(QStringLiteral("troca"), [&] {
+            m_local.exec(
+                QStringLiteral("RENAME TABLE `ibpt` TO `%1`, `%2` TO `ibpt`").arg(kReplacedCopy, kFillingCopy));
+        });
     } catch (...) {
+        dropQuietly(kFillingCopy, copyLeft);
+        throw;
+    }
+    dropQuietly(kReplacedCopy, copyLeft);
+}
+
+void LocalTaxTable::replaceInPlace(BusyRetry& busy, const IbptDependents& dependents, const TIBPTaxRegistros& records,
+                                   const IbptHeaderColumns& header, const Progress& progress)
+{
+    busy.run(QStringLiteral("substituição"), [&] {
+        m_local.exec(QStringLiteral("START TRANSACTION"));
         try {
-            m_local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(kFillingCopy));
-        } catch (const EDatabaseError&) {
-            // The connection may be the thing that failed; the next run drops the copy.
+            refuseCascades(dependents);
+            // DELETE, not TRUNCATE: TRUNCATE commits at once and is refused on
+            // a table that other tables' keys reference.
+            m_local.exec(QStringLiteral("DELETE FROM `ibpt`"));
+            fill(QStringLiteral("ibpt"), false, records, header, progress);
+            m_local.exec(QStringLiteral("COMMIT"));
+        } catch (const EDatabaseError& e) {
+            rollbackQuietly(m_local);
+            throw keyViolation(e);
+        } catch (...) {
+            rollbackQuietly(m_local);
+            throw;
         }
-        throw;
-    }
-    try {
-        m_local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(kReplacedCopy));
-    } catch (const EDatabaseError&) {
-        // The new contents are in place; the next run drops the old copy.
+    });
+}
+
+void LocalTaxTable::refuseCascades(const IbptDependents& dependents)
+{
+    // Emptying `ibpt` would make such a key delete or change the store's own
+    // rows in the other table, which the new rows cannot give back.
+    for (const IbptDependents::ForeignKey& key : dependents.referencingKeys()) {
+        if (key.deleteRule == QStringLiteral("RESTRICT") || key.deleteRule == QStringLiteral("NO ACTION"))
+            continue;
+        if (key.schema == dependents.schema() && key.table == QStringLiteral("ibpt"))
+            continue;
+        QStringList notNull;
+        for (const QString& column : key.columns)
+            notNull.append(quoted(column) + QStringLiteral(" IS NOT NULL"));
+        QSqlQuery q =
+            m_local.exec(QStringLiteral("SELECT COUNT(*) FROM %1.%2 WHERE %3")
+                             .arg(quoted(key.schema), quoted(key.table), notNull.join(QStringLiteral(" AND "))));
+        const qlonglong rows = q.next() ? q.value(0).toLongLong() : 0;
+        if (rows > 0)
+            throw EDatabaseError(QStringLiteral("A chave %1 da tabela %2 (ON DELETE %3) mudaria %4 linhas dela ao "
+                                                "esvaziar ibpt. ibpt não foi alterada.")
+                                     .arg(key.name, key.table, key.deleteRule)
+                                     .arg(rows));
     }
 }
 
-void LocalTaxTable::swapIn()
+void LocalTaxTable::dropQuietly(const QString& table, const QString& why) noexcept
 {
-    // The swap needs `ibpt` to itself for an instant. A session of the store's
-    // software that keeps a transaction open on it would make the swap wait, and
-    // every reader queue behind the swap, for as long as the server's default
-    // (a year): so the wait is bounded, and if it runs out the run fails with the
-    // old table whole.
-    QSqlQuery q = m_local.exec(QStringLiteral("SELECT @@SESSION.lock_wait_timeout"));
-    const qlonglong previous = q.next() ? q.value(0).toLongLong() : 0;
-    m_local.exec(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(m_swapLockWaitSeconds));
     try {
-        // One statement for both renames: no reader can find `ibpt` missing or half-filled.
-        m_local.exec(QStringLiteral("RENAME TABLE `ibpt` TO `%1`, `%2` TO `ibpt`").arg(kReplacedCopy, kFillingCopy));
-    } catch (...) {
-        restoreLockWait(previous);
-        throw;
-    }
-    restoreLockWait(previous);
-}
-
-void LocalTaxTable::restoreLockWait(qlonglong previous) noexcept
-{
-    if (previous <= 0)
-        return;
-    try {
-        m_local.exec(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(previous));
-    } catch (...) {
-        // A lost connection takes the setting with it.
+        // Looked up first: a DROP, even of nothing, waits for a backup's global read lock.
+        QSqlQuery found = m_local.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                                      "table_schema = DATABASE() AND table_name = ?"),
+                                       {table});
+        if (found.next() && found.value(0).toInt() == 0)
+            return;
+        m_local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(table));
+    } catch (const Exception& e) {
+        // The connection may be the thing that failed; the old or new contents
+        // are whole either way.
+        try {
+            log(QStringLiteral("ibpt: a tabela %1 não pôde ser apagada (%2); %3").arg(table, e.message(), why));
+        } catch (...) {
+        }
     }
 }
 
@@ -255,21 +404,26 @@ void LocalTaxTable::dropLeftoverCopies()
     m_local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`, `%2`").arg(kFillingCopy, kReplacedCopy));
 }
 
-void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderColumns& header, const Progress& progress)
+void LocalTaxTable::fill(const QString& target, bool mayLockTables, const TIBPTaxRegistros& records,
+                         const IbptHeaderColumns& header, const Progress& progress)
 {
     const int count = records.Count();
     if (count == 0)
         return;
     QSqlDatabase db = m_local.database();
     LiteralWriter writer(db.driver());
-    const QString head = insertHead();
+    const QString head = insertHead(target);
     const QString tail = sharedTail(writer, header);
 
     // MyISAM then builds the copy's secondary indexes once, by sorting, when
     // the keys are enabled again below, instead of row by row; other engines
     // ignore both statements. The copy is private to this run until the swap.
-    m_local.exec(QStringLiteral("ALTER TABLE `%1` DISABLE KEYS").arg(kFillingCopy));
-    CopyLock lock(m_local);
+    // Inside the in-place transaction neither may run: both end a transaction.
+    std::optional<CopyLock> lock;
+    if (mayLockTables) {
+        m_local.exec(QStringLiteral("ALTER TABLE `%1` DISABLE KEYS").arg(target));
+        lock.emplace(m_local, target);
+    }
     QString sql;
     int index = 0;
     while (index < count) {
@@ -284,6 +438,8 @@ void LocalTaxTable::fillCopy(const TIBPTaxRegistros& records, const IbptHeaderCo
         if (progress)
             progress(index - 1);
     }
-    m_local.exec(QStringLiteral("ALTER TABLE `%1` ENABLE KEYS").arg(kFillingCopy));
-    lock.commit();
+    if (lock) {
+        m_local.exec(QStringLiteral("ALTER TABLE `%1` ENABLE KEYS").arg(target));
+        lock->commit();
+    }
 }

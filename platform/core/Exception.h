@@ -20,11 +20,20 @@ private:
     QByteArray m_utf8;
 };
 
-// A database client error; the message is the client's own text.
+// A database client error; the message is the client's own text, and the
+// server's or client's error number (0 when there is none) lets a caller tell a
+// lock that was not granted from a real failure.
 class EDatabaseError : public Exception
 {
 public:
-    using Exception::Exception;
+    explicit EDatabaseError(QString message, int errorNumber = 0)
+        : Exception(std::move(message)), m_errorNumber(errorNumber)
+    {
+    }
+    int errorNumber() const noexcept { return m_errorNumber; }
+
+private:
+    int m_errorNumber = 0;
 };
 
 // A file-system failure; the message carries the operating system's text and the path.

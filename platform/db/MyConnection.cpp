@@ -114,5 +114,5 @@ void MyConnection::raise(const QSqlError& error)
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.driverText();
-    throw EDatabaseError(text);
+    throw EDatabaseError(text, error.nativeErrorCode().toInt());
 }

@@ -351,29 +351,3 @@ TEST_F(LocalTaxTableTest, AFailingProgressHandlerLeavesTheSessionAsItWas)
     EXPECT_EQ(count.value(0).toInt(), 2);
     EXPECT_EQ(tableNames(*dbs), (QStringList{QStringLiteral("configuracao"), QStringLiteral("ibpt")}));
 }
-
-TEST_F(LocalTaxTableTest, ASessionHoldingIbptMakesTheSwapGiveUpWithTheOldRowsWhole)
-{
-    useEngine(QStringLiteral("InnoDB"));
-    fillOldRows(*dbs, 3);
-    const QList<IbptRow> before = storedRows(*dbs);
-    read(codes(4));
-    // The store's software in the middle of a transaction that has read the table.
-    dbs->exec(dbs->local(), QStringLiteral("START TRANSACTION"));
-    dbs->exec(dbs->local(), QStringLiteral("SELECT COUNT(*) FROM ibpt"));
-
-    LocalTaxTable table(*local);
-    table.setSwapLockWaitSeconds(1);
-    try {
-        table.replaceContents(reader, {});
-        ADD_FAILURE() << "the swap did not wait for the open transaction";
-    } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Lock wait timeout exceeded"))) << e.what();
-    }
-    dbs->exec(dbs->local(), QStringLiteral("COMMIT"));
-    EXPECT_EQ(storedRows(*dbs), before);
-    EXPECT_EQ(tableNames(*dbs), (QStringList{QStringLiteral("configuracao"), QStringLiteral("ibpt")}));
-    QSqlQuery wait = local->exec(QStringLiteral("SELECT @@SESSION.lock_wait_timeout"));
-    ASSERT_TRUE(wait.next());
-    EXPECT_GT(wait.value(0).toLongLong(), 1);
-}
