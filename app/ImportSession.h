@@ -3,6 +3,7 @@
 
 #include "app/MailReportSender.h"
 #include "ibpt_reader/IBPTax.h"
+#include "import/ImportLock.h"
 #include "import/ImportRun.h"
 #include "import/LocalTaxTable.h"
 #include "import/StoreConfigurationValues.h"
@@ -34,7 +35,8 @@ public:
     ImportSession(
         Application& app, TDM& dm, TaskbarEntry& taskbar, const BuiltInValues& builtIn, QString programFolder,
         std::unique_ptr<TAppInstances> guard = {},
-        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); },
+        std::function<bool()> importDue = {});
     ~ImportSession();
 
     // Shows the window modally; returns when it has closed, with the exit
@@ -59,6 +61,7 @@ private:
     LocalTaxTable m_table;
     UpdateLog m_log;
     StoreConfigurationValues m_store;
+    ImportLock m_lock;
     MailReportSender m_report;
     std::unique_ptr<TFrmImportaarquivoIbpt> m_window;
     std::unique_ptr<ImportWindowView> m_view;

@@ -38,7 +38,9 @@ int main(int argc, char** argv)
     TrayIconEx tray(taskbar);
     TfrmSairBackup frmSairBackup(app, DM.tbconfiguracao, tray);
     UpdateCheck check(app, DM.MyGerenciamento, DM.MyLocal, tray, [&] {
-        ImportSession session(app, DM, taskbar, builtIn, programFolder, std::make_unique<TAppInstances>());
+        ImportSession session(
+            app, DM, taskbar, builtIn, programFolder, std::make_unique<TAppInstances>(),
+            [] { return QDateTime::currentDateTime(); }, [&check] { return check.importDue(); });
         return session.exec();
     });
     check.tmr1.start();

@@ -4,6 +4,7 @@
 #include "ibpt_reader/IBPTax.h"
 #include "import/ImportView.h"
 #include "import/ReportSender.h"
+#include "import/StoreImportLock.h"
 #include "import/StoreValues.h"
 #include "import/TableFolderSteps.h"
 #include "import/TaxTableStore.h"
@@ -127,12 +128,46 @@ void ImportRun::btn1Click()
     m_s.view.hideForRun();
     m_s.view.showTaskbarEntry();
 
+    requireStoreConfiguration();
+
+    // One import per store database: held from here until the run ends,
+    // however it ends.
+    step(QStringLiteral("5 trava da importação"));
+    const StoreImportLock::Result lock = m_s.lock.acquire();
+    struct Release
+    {
+        StoreImportLock* lock;
+        ~Release()
+        {
+            if (lock)
+                lock->release();
+        }
+    } release{lock == StoreImportLock::Result::Busy ? nullptr : &m_s.lock};
+    if (!stillDue(lock != StoreImportLock::Result::Taken)) {
+        m_outcome = Outcome::NothingDue;
+        m_s.view.stopTimer3();
+        m_s.view.closeWindow();
+        return;
+    }
+    if (lock == StoreImportLock::Result::Busy)
+        throw Exception(QStringLiteral("Outra importação de ibpt no banco %1 passou de %2 s sem terminar; nada foi "
+                                       "alterado.")
+                            .arg(m_s.lock.database())
+                            .arg(m_s.lock.waitSeconds()));
+
     step(QStringLiteral("5 clean table folder"));
     m_s.folder.CleanTableFolder();
 
     step(QStringLiteral("6 insert update log row"));
     m_run.LocalIdentity = m_s.localIdentity();
-    m_run.LogId = m_s.log.insertStart(m_s.store.nome(), m_s.store.codigoqor(), m_run.LocalIdentity, m_s.now());
+    const std::optional<int> logId =
+        m_s.log.insertStart(m_s.store.nome(), m_s.store.codigoqor(), m_run.LocalIdentity, m_s.now());
+    // As the log has always worked: without the id the counts go into a row
+    // of their own when the run completes.
+    m_run.LogId = logId.value_or(0);
+    if (!logId)
+        step(QStringLiteral("6 aviso: ibptatualizado não devolveu o id da nova linha; as contagens irão numa linha "
+                            "nova ao final"));
     step(QStringLiteral("6 log id %1, local %2").arg(m_run.LogId).arg(m_run.LocalIdentity));
 
     m_run.StoreState = m_s.store.estado();
@@ -225,6 +260,36 @@ void ImportRun::btn1Click()
 
     step(QStringLiteral("23 boxes confirmed; 24 archive table file"));
     archiveAndClose(Outcome::Completed);
+}
+
+void ImportRun::requireStoreConfiguration()
+{
+    // Without the store's state the run cannot tell which table the store
+    // needs; ending here, before the log row, leaves nothing behind.
+    step(QStringLiteral("4 confere a configuracao da loja"));
+    try {
+        m_s.store.openIfClosed();
+    } catch (const EDatabaseError& e) {
+        throw Exception(QStringLiteral("A tabela configuracao da loja não pôde ser lida: %1").arg(e.message()));
+    }
+    if (!m_s.store.hasRow())
+        throw Exception(QStringLiteral("A tabela configuracao da loja não tem nenhuma linha; falta o estado da loja."));
+    if (m_s.store.estado().trimmed().isEmpty())
+        throw Exception(QStringLiteral("O estado da loja está vazio na tabela configuracao (controle %1).")
+                            .arg(m_s.store.controle()));
+}
+
+bool ImportRun::stillDue(bool waited)
+{
+    if (waited)
+        step(QStringLiteral("5 outra importação do banco %1 estava em andamento; esperou por ela")
+                 .arg(m_s.lock.database()));
+    // Asked even when the lock was free at once: another copy may have ended
+    // its import between this copy's update check and now.
+    if (!m_s.importDue || m_s.importDue())
+        return true;
+    step(QStringLiteral("5 ibpt já foi atualizada por outra importação; nada a fazer"));
+    return false;
 }
 
 void ImportRun::archiveAndClose(Outcome outcome)

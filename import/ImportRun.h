@@ -13,6 +13,7 @@
 class Application;
 class ImportView;
 class ReportSender;
+class StoreImportLock;
 class StoreValues;
 class TIBPTax;
 class TableFolderSteps;
@@ -41,10 +42,14 @@ public:
         ReportSender& report;
         std::function<QDateTime()> now;
         std::function<QString()> localIdentity;
+        StoreImportLock& lock;
+        // The update check's question, asked again once the run holds the
+        // lock: another copy may have imported meanwhile. Empty: always due.
+        std::function<bool()> importDue;
     };
 
     // How the last attempt ended.
-    enum class Outcome { NotStarted, Reconnecting, Failed, FetchFailed, Completed, NoRecords, StateGate };
+    enum class Outcome { NotStarted, Reconnecting, Failed, FetchFailed, Completed, NoRecords, StateGate, NothingDue };
 
     static constexpr int kProgressPaintMs = 50;
 
@@ -76,6 +81,9 @@ public:
 
 private:
     void step(const QString& what);
+    void requireStoreConfiguration();
+    // False when another copy's import made this one unnecessary.
+    bool stillDue(bool waited);
     void storeRecords();
     void finishStoring();
     void reportProgress(int index, bool last);

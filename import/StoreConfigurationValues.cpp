@@ -17,3 +17,19 @@ double StoreConfigurationValues::codigoqor() const
 {
     return m_store.codigoqor();
 }
+
+void StoreConfigurationValues::openIfClosed()
+{
+    if (!m_store.isOpen())
+        m_store.open();
+}
+
+bool StoreConfigurationValues::hasRow() const
+{
+    return m_store.hasRow();
+}
+
+int StoreConfigurationValues::controle() const
+{
+    return m_store.controle();
+}

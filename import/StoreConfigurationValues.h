@@ -13,6 +13,9 @@ public:
 
     StoreConfiguration& configuration() const { return m_store; }
 
+    void openIfClosed() override;
+    bool hasRow() const override;
+    int controle() const override;
     QString nome() const override;
     QString estado() const override;
     double codigoqor() const override;

@@ -40,8 +40,8 @@ void UpdateLog::reopenConnection()
     m_central.setConnected(true);
 }
 
-int UpdateLog::insertStart(const QString& storeName, double codigoqor, const QString& localIdentity,
-                           const QDateTime& now)
+std::optional<int> UpdateLog::insertStart(const QString& storeName, double codigoqor, const QString& localIdentity,
+                                          const QDateTime& now)
 {
     // `hora` holds whole seconds; dropping the milliseconds here keeps the server's
     // rounding rules out of it.
@@ -54,7 +54,7 @@ int UpdateLog::insertStart(const QString& storeName, double codigoqor, const QSt
     bool ok = false;
     const int id = query.lastInsertId().toInt(&ok);
     if (!ok)
-        throw EDatabaseError(QStringLiteral("ibptatualizado did not return the id of the new row"));
+        return std::nullopt;
     return id;
 }
 

@@ -22,9 +22,10 @@ public:
 
     void reopenConnection() override;
 
-    // Returns the id the server gave the new row (the run's LogId).
-    int insertStart(const QString& storeName, double codigoqor, const QString& localIdentity,
-                    const QDateTime& now) override;
+    // Returns the id the server gave the new row (the run's LogId); nothing
+    // when it gave none (a table whose `id` is not assigned by the server).
+    std::optional<int> insertStart(const QString& storeName, double codigoqor, const QString& localIdentity,
+                                   const QDateTime& now) override;
 
     // Sets `inicio` to totalRecords and `final` to lastIndex + 1. When no row has
     // logId, a new row with only these two columns is inserted, so the counts are

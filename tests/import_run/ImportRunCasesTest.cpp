@@ -5,6 +5,7 @@
 #include "import/ImportRun.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageBoxFlags.h"
+#include "platform/core/RunLog.h"
 #include "tests/import_run/RecordingImportView.h"
 #include "tests/import_run/RunStandIns.h"
 #include "tests/support/DialogRecorder.h"
@@ -62,6 +63,8 @@ struct Stage
     explicit Stage(QTime clockStart = QTime(9, 59, 59, 999)) : clockStart(clockStart)
     {
         app.setTitle(kTitle);
+        app.setLog(&runLog);
+        store.calls = &calls;
         folder.path = dir.filePath(QStringLiteral("TabelaIBPTaxRJ.csv"));
         writeTable(tableFile(3));
     }
@@ -79,12 +82,17 @@ struct Stage
             m_run = std::make_unique<ImportRun>(ImportRun::Services{
                 app, view, store, folder, reader, table, log, report,
                 [this] { return QDateTime(QDate(2025, 2, 3), clockStart).addMSecs(1500 * readings++); },
-                [] { return kLocal; }});
+                [] { return kLocal; }, lock,
+                [this] {
+                    calls << QStringLiteral("due?");
+                    return due;
+                }});
         }
         return *m_run;
     }
 
     QTemporaryDir dir;
+    RunLog runLog{dir.filePath(QStringLiteral("AtualizaIbpt.log"))};
     QTime clockStart;
     int readings = 0;
     QStringList calls;
@@ -97,12 +105,18 @@ struct Stage
     StandInTable table{calls};
     StandInLog log{calls};
     StandInReport report{calls};
+    StandInLock lock{calls};
+    bool due = true;
 
 private:
     std::unique_ptr<ImportRun> m_run;
 };
 
 const QString kReopen = QStringLiteral("reopen central");
+const QString kLock = QStringLiteral("lock");
+const QString kDue = QStringLiteral("due?");
+const QString kUnlock = QStringLiteral("unlock");
+const QString kReadConfig = QStringLiteral("read configuracao");
 const QString kClean = QStringLiteral("clean folder");
 const QString kLogStart = QStringLiteral("log start Mercado Teste, 4321, CAIXA01 - 10.0.0.7, 09:59:59");
 const QString kFetch = QStringLiteral("fetch");
@@ -137,6 +151,8 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
         QList<DialogRecorder::Box> boxes;
         QString view;
         Captions captions;
+        // A line the run log must hold, when not empty.
+        QString logged = {};
     };
     Captions storingFailed = kStored;
     storingFailed.remove(QStringLiteral("lastIndex"));
@@ -150,7 +166,8 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::Completed,
          0,
-         {kReopen, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kSend, kArchive},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kSend, kArchive,
+          kUnlock},
          {kSentBox, kDoneBox},
          QStringLiteral("closed, button off, result layout, timer off"),
          kStored},
@@ -159,7 +176,8 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          2,
          Outcome::Completed,
          0,
-         {kReopen, kReopen, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kSend, kArchive},
+         {kReopen, kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kSend,
+          kArchive, kUnlock},
          {{QStringLiteral("Can't connect to server on '127.0.0.1' (111)"), kTitle, kErrorFlags}, kSentBox, kDoneBox},
          QStringLiteral("closed, button off, result layout, timer off"),
          kStored},
@@ -177,7 +195,7 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::Failed,
          1,
-         {kReopen, kClean},
+         {kReopen, kLock, kDue, kClean, kUnlock},
          {{QStringLiteral("Permission denied\r\n[/x/ibpt/a.csv]."), kTitle, kErrorFlags}},
          QStringLiteral("closed, button on, compact layout, timer off"),
          {}},
@@ -186,7 +204,7 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::Failed,
          1,
-         {kReopen, kClean, kLogStart},
+         {kReopen, kLock, kDue, kClean, kLogStart, kUnlock},
          {{dbError + u'.', kTitle, kErrorFlags}},
          QStringLiteral("closed, button on, compact layout, timer off"),
          {}},
@@ -195,7 +213,7 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::FetchFailed,
          1,
-         {kReopen, kClean, kLogStart, kFetch},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kUnlock},
          {},
          QStringLiteral("closed, button on, compact layout, timer off"),
          {}},
@@ -204,7 +222,7 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::Failed,
          1,
-         {kReopen, kClean, kLogStart, kFetch, kOldTable},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kUnlock},
          {{QStringLiteral("Arquivo informado \"/nonexistent/ibpt/TabelaIBPTaxRJ.csv\" não encontrando!"), kTitle,
            kErrorFlags}},
          QStringLiteral("closed, button off, compact layout, timer off"),
@@ -214,7 +232,7 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::NoRecords,
          0,
-         {kReopen, kClean, kLogStart, kFetch, kOldTable, QStringLiteral("archive at 10:00:02")},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, QStringLiteral("archive at 10:00:02"), kUnlock},
          {},
          QStringLiteral("closed, button off, compact layout, timer off"),
          kStarted},
@@ -226,18 +244,18 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::StateGate,
          0,
-         {kReopen, kClean, kLogStart, kOldTable, QStringLiteral("archive at 10:00:02")},
+         {kReopen, kLock, kDue, kClean, kLogStart, kOldTable, QStringLiteral("archive at 10:00:02"), kUnlock},
          {kGateBox},
          QStringLiteral("closed, button off, compact layout, timer off"),
          kStarted},
         {"the state read again at the gate is no longer RJ",
          [](Stage& s) {
-             s.store.states = {QStringLiteral("RJ"), QStringLiteral("SP")};
+             s.store.states = {QStringLiteral("RJ"), QStringLiteral("RJ"), QStringLiteral("SP")};
          },
          1,
          Outcome::StateGate,
          0,
-         {kReopen, kClean, kLogStart, kFetch, kOldTable, QStringLiteral("archive at 10:00:02")},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, QStringLiteral("archive at 10:00:02"), kUnlock},
          {kGateBox},
          QStringLiteral("closed, button off, compact layout, timer off"),
          kStarted},
@@ -249,7 +267,7 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::Failed,
          1,
-         {kReopen, kClean, kLogStart, kFetch, kOldTable, kReplace},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kUnlock},
          {{QStringLiteral("Duplicate entry '10000001' for key 'codigo_unico'"), kTitle, kErrorFlags}},
          QStringLiteral("closed, button off, result layout, timer off"),
          storingFailed},
@@ -258,7 +276,7 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::Failed,
          1,
-         {kReopen, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kUnlock},
          {{dbError + u'.', kTitle, kErrorFlags}},
          QStringLiteral("closed, button off, result layout, timer off"),
          kStored},
@@ -267,13 +285,101 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::Failed,
          1,
-         {kReopen, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kSend},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kSend, kUnlock},
          {{QStringLiteral("SMTP Error: Unable to Login.\r\nConnection refused\r\n\r\n"
                           "A tabela ibpt foi atualizada com 3 registros; só o relatório por e-mail não pôde ser "
                           "enviado."),
            kTitle, kErrorFlags}},
          QStringLiteral("closed, button off, result layout, timer off"),
          kStored},
+        {"the store configuration could not be read at start; it can now",
+         [](Stage& s) { s.store.open = false; },
+         1,
+         Outcome::Completed,
+         0,
+         {kReopen, kReadConfig, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete,
+          kSend, kArchive, kUnlock},
+         {kSentBox, kDoneBox},
+         QStringLiteral("closed, button off, result layout, timer off"),
+         kStored},
+        {"the store configuration still cannot be read",
+         [](Stage& s) {
+             s.store.open = false;
+             s.store.readError = QStringLiteral("Table 'loja.configuracao' doesn't exist");
+         },
+         1,
+         Outcome::Failed,
+         1,
+         {kReopen, kReadConfig},
+         {{QStringLiteral("A tabela configuracao da loja não pôde ser lida: Table 'loja.configuracao' doesn't exist."),
+           kTitle, kErrorFlags}},
+         QStringLiteral("closed, button on, compact layout, timer off"),
+         {}},
+        {"the store configuration has no row",
+         [](Stage& s) { s.store.row = false; },
+         1,
+         Outcome::Failed,
+         1,
+         {kReopen},
+         {{QStringLiteral("A tabela configuracao da loja não tem nenhuma linha; falta o estado da loja."), kTitle,
+           kErrorFlags}},
+         QStringLiteral("closed, button on, compact layout, timer off"),
+         {}},
+        {"the store's state is empty",
+         [](Stage& s) { s.store.states = {QString()}; },
+         1,
+         Outcome::Failed,
+         1,
+         {kReopen},
+         {{QStringLiteral("O estado da loja está vazio na tabela configuracao (controle 1)."), kTitle, kErrorFlags}},
+         QStringLiteral("closed, button on, compact layout, timer off"),
+         {}},
+        {"another copy imported meanwhile: nothing due",
+         [](Stage& s) {
+             s.lock.result = StoreImportLock::Result::TakenAfterWait;
+             s.due = false;
+         },
+         1,
+         Outcome::NothingDue,
+         0,
+         {kReopen, kLock, kDue, kUnlock},
+         {},
+         QStringLiteral("closed, button on, compact layout, timer off"),
+         {},
+         QStringLiteral("run: 5 ibpt já foi atualizada por outra importação; nada a fazer")},
+        {"another copy's import ended and one is still due",
+         [](Stage& s) { s.lock.result = StoreImportLock::Result::TakenAfterWait; },
+         1,
+         Outcome::Completed,
+         0,
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen, kLogComplete, kSend, kArchive,
+          kUnlock},
+         {kSentBox, kDoneBox},
+         QStringLiteral("closed, button off, result layout, timer off"),
+         kStored,
+         QStringLiteral("run: 5 outra importação do banco loja estava em andamento; esperou por ela")},
+        {"another copy's import outlasts the wait",
+         [](Stage& s) { s.lock.result = StoreImportLock::Result::Busy; },
+         1,
+         Outcome::Failed,
+         1,
+         {kReopen, kLock, kDue},
+         {{QStringLiteral("Outra importação de ibpt no banco loja passou de 600 s sem terminar; nada foi alterado."),
+           kTitle, kErrorFlags}},
+         QStringLiteral("closed, button on, compact layout, timer off"),
+         {}},
+        {"the log row's id did not come back: the counts go into a row of their own",
+         [](Stage& s) { s.log.noId = true; },
+         1,
+         Outcome::Completed,
+         0,
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kReopen,
+          QStringLiteral("log complete 0, 3, 2"), kSend, kArchive, kUnlock},
+         {kSentBox, kDoneBox},
+         QStringLiteral("closed, button off, result layout, timer off"),
+         kStored,
+         QStringLiteral("run: 6 aviso: ibptatualizado não devolveu o id da nova linha; as contagens irão numa linha "
+                        "nova ao final")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,6 +393,11 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
         EXPECT_EQ(s.dialogs.boxes, c.boxes);
         EXPECT_EQ(s.view.summary(), c.view);
         EXPECT_EQ(s.view.captions, c.captions);
+        if (!c.logged.isEmpty()) {
+            QFile logFile(s.runLog.path());
+            ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(logFile.readAll()).contains(c.logged));
+        }
     }
 }
 

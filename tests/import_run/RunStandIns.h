@@ -3,6 +3,7 @@
 
 #include "ibpt_reader/IBPTax.h"
 #include "import/ReportSender.h"
+#include "import/StoreImportLock.h"
 #include "import/StoreValues.h"
 #include "import/TableFolderSteps.h"
 #include "import/TaxTableStore.h"
@@ -78,6 +79,7 @@ public:
     static constexpr int kLogId = 17;
     int reopenFailures = 0;
     QString insertError;
+    bool noId = false;
     QString completeError;
 
     void reopenConnection() override
@@ -88,8 +90,8 @@ public:
             throw EDatabaseError(QStringLiteral("Can't connect to server on '127.0.0.1' (111)"));
         }
     }
-    int insertStart(const QString& storeName, double codigoqor, const QString& localIdentity,
-                    const QDateTime& now) override
+    std::optional<int> insertStart(const QString& storeName, double codigoqor, const QString& localIdentity,
+                                   const QDateTime& now) override
     {
         m_calls << QStringLiteral("log start %1, %2, %3, %4")
                        .arg(storeName)
@@ -97,6 +99,8 @@ public:
                        .arg(localIdentity, now.toString(QStringLiteral("HH:mm:ss")));
         if (!insertError.isEmpty())
             throw EDatabaseError(insertError);
+        if (noId)
+            return std::nullopt;
         return kLogId;
     }
     void complete(int logId, double totalRecords, int lastIndex) override
@@ -131,15 +135,63 @@ private:
 };
 
 // The store's values; `estado` gives the next of its texts at each read and
-// keeps the last one.
+// keeps the last one. A configuration that was not open is read again on
+// request: `readError` makes that fail, `row` says whether it has its row.
 class StandInStore : public StoreValues
 {
 public:
     QString name = QStringLiteral("Mercado Teste");
     mutable QStringList states = {QStringLiteral("RJ")};
     double code = 4321;
+    bool open = true;
+    QString readError;
+    bool row = true;
+    QStringList* calls = nullptr;
 
-    QString nome() const override { return name; }
-    QString estado() const override { return states.size() > 1 ? states.takeFirst() : states.value(0); }
-    double codigoqor() const override { return code; }
+    void openIfClosed() override
+    {
+        if (open)
+            return;
+        if (calls)
+            *calls << QStringLiteral("read configuracao");
+        if (!readError.isEmpty())
+            throw EDatabaseError(readError);
+        open = true;
+    }
+    bool hasRow() const override { return open && row; }
+    int controle() const override { return hasRow() ? 1 : 0; }
+
+    QString nome() const override { return hasRow() ? name : QString(); }
+    QString estado() const override
+    {
+        if (!hasRow())
+            return {};
+        return states.size() > 1 ? states.takeFirst() : states.value(0);
+    }
+    double codigoqor() const override { return hasRow() ? code : 0; }
+};
+
+// The lock of one import per store database: `result` is what acquiring it
+// gives.
+class StandInLock : public StoreImportLock
+{
+public:
+    explicit StandInLock(QStringList& calls) : m_calls(calls) {}
+
+    Result result = Result::Taken;
+    QString failure;
+
+    Result acquire() override
+    {
+        m_calls << QStringLiteral("lock");
+        if (!failure.isEmpty())
+            throw EDatabaseError(failure);
+        return result;
+    }
+    void release() noexcept override { m_calls << QStringLiteral("unlock"); }
+    int waitSeconds() const override { return 600; }
+    QString database() const override { return QStringLiteral("loja"); }
+
+private:
+    QStringList& m_calls;
 };

@@ -75,7 +75,7 @@ TEST_F(UpdateLogTest, StartRowHoldsTheRunsValuesInWindows1252CutToWidth)
     int previousId = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int id = log.insertStart(c.storeName, c.codigoqor, c.identity, kNow);
+        const int id = log.insertStart(c.storeName, c.codigoqor, c.identity, kNow).value();
         EXPECT_GT(id, previousId);
         previousId = id;
         EXPECT_EQ(dbs->scalar(dbs->central(), QStringLiteral("SELECT MAX(id) FROM ibptatualizado")).toInt(), id);
@@ -89,8 +89,8 @@ TEST_F(UpdateLogTest, StartRowHoldsTheRunsValuesInWindows1252CutToWidth)
 TEST_F(UpdateLogTest, CompleteSetsTheCountsAsPlainDigitsOnThatRowOnly)
 {
     UpdateLog log(*central);
-    const int first = log.insertStart(QStringLiteral("Loja"), 1, QStringLiteral("PC - 10.0.0.1"), kNow);
-    const int second = log.insertStart(QStringLiteral("Loja"), 1, QStringLiteral("PC - 10.0.0.1"), kNow);
+    const int first = log.insertStart(QStringLiteral("Loja"), 1, QStringLiteral("PC - 10.0.0.1"), kNow).value();
+    const int second = log.insertStart(QStringLiteral("Loja"), 1, QStringLiteral("PC - 10.0.0.1"), kNow).value();
     const QStringList secondBefore = logRow(*dbs, second);
 
     struct Case
@@ -119,7 +119,7 @@ TEST_F(UpdateLogTest, CompleteSetsTheCountsAsPlainDigitsOnThatRowOnly)
 TEST_F(UpdateLogTest, CompleteWithoutItsRowInsertsOneWithOnlyTheCounts)
 {
     UpdateLog log(*central);
-    const int existing = log.insertStart(QStringLiteral("Loja"), 1, QStringLiteral("PC"), kNow);
+    const int existing = log.insertStart(QStringLiteral("Loja"), 1, QStringLiteral("PC"), kNow).value();
     const QStringList existingBefore = logRow(*dbs, existing);
     log.complete(0, 5, 4);
     EXPECT_EQ(logRow(*dbs, existing), existingBefore);
@@ -141,4 +141,21 @@ TEST_F(UpdateLogTest, ALogTableWithoutOneOfItsColumnsIsRefusedBeforeAnythingIsWr
         EXPECT_EQ(e.message(), QStringLiteral("Field 'usuario' not found"));
     }
     EXPECT_EQ(dbs->scalar(dbs->central(), QStringLiteral("SELECT COUNT(*) FROM ibptatualizado")).toInt(), 0);
+}
+
+// A log table whose `id` the server does not assign gives the run no id: the
+// run goes on, and the counts arrive in a row of their own at the end.
+TEST_F(UpdateLogTest, ATableThatGivesNoIdLetsTheRunGoOnAndTheCountsGetARowOfTheirOwn)
+{
+    dbs->exec(dbs->central(),
+              QStringLiteral("ALTER TABLE ibptatualizado DROP PRIMARY KEY, MODIFY id INT NULL DEFAULT NULL"));
+    UpdateLog log(*central);
+    EXPECT_EQ(log.insertStart(QStringLiteral("Loja"), 1, QStringLiteral("PC"), kNow), std::nullopt);
+    log.complete(0, 5, 4);
+    QSqlQuery q = dbs->exec(dbs->central(), QStringLiteral("SELECT filial, inicio, final FROM ibptatualizado ORDER BY "
+                                                           "data IS NULL, filial"));
+    QStringList rows;
+    while (q.next())
+        rows.append(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}.join(u'|'));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Loja||"), QStringLiteral("|5|5")}));
 }
