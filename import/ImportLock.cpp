@@ -31,8 +31,8 @@ QString ImportLock::nameFor(const QString& database)
     const QString lowered = database.toLower();
     QString name = kPrefix + lowered;
     if (name.size() > kMaxNameLength)
-        name = kPrefix + QString::fromLatin1(
-                             QCryptographicHash::hash(lowered.toUtf8(), QCryptographicHash::Sha1).toHex());
+        name =
+            kPrefix + QString::fromLatin1(QCryptographicHash::hash(lowered.toUtf8(), QCryptographicHash::Sha1).toHex());
     return name;
 }
 

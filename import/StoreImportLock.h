@@ -10,9 +10,9 @@ class StoreImportLock
 {
 public:
     enum class Result {
-        Taken, // it was free
+        Taken,          // it was free
         TakenAfterWait, // another import held it and has ended
-        Busy, // another import still holds it after the whole wait
+        Busy,           // another import still holds it after the whole wait
     };
 
     virtual ~StoreImportLock() = default;

@@ -90,10 +90,13 @@ HttpTestServer::Answer HttpTestServer::redirect(const QString& location)
     return answer;
 }
 
-HttpTestServer::HttpTestServer() : d(std::make_unique<Impl>())
+HttpTestServer::HttpTestServer(quint16 port) : d(std::make_unique<Impl>())
 {
     d->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); });
-    d->port = d->server.bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        d->port = d->server.bind_to_any_port("127.0.0.1");
+    else
+        d->port = d->server.bind_to_port("127.0.0.1", port) ? port : -1;
     if (d->port <= 0)
         throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });

@@ -38,7 +38,9 @@ public:
     static Answer file(QByteArray content);
     static Answer redirect(const QString& location);
 
-    HttpTestServer();
+    // Port 0: one chosen at run time. A fixed port (the built-in download
+    // address of a test build) throws std::runtime_error when it is in use.
+    explicit HttpTestServer(quint16 port = 0);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Two copies of the real program, from two folders, on one store database.
+#include "platform/core/BuiltInValues.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/ScratchDatabases.h"
+#include "tests/support/SmtpTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A copy of the program in a folder of its own, with its Admin.ini.
+class ProgramCopy
+{
+public:
+    ProgramCopy(const ScratchDatabases& dbs, quint16 smtpPort)
+    {
+        path = dir.filePath(QStringLiteral("AtualizaIbpt"));
+        QFile::copy(QStringLiteral(IBPT_PROGRAM_PATH), path);
+        QFile ini(dir.filePath(QStringLiteral("Admin.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QStringLiteral("[GERAL]\r\nEMAIL1=loja@example.com\r\nCONTATO1=Gerente\r\nPORTA=%1\r\n"
+                                 "[GERENCIA]\r\nPORTA=%2\r\nSERVIDOR=127.0.0.1\r\nBANCO=%3\r\n"
+                                 "[LOCAL]\r\nPORTA=%2\r\nSERVIDOR=127.0.0.1\r\nBANCO=%4\r\n")
+                      .arg(smtpPort)
+                      .arg(ScratchDatabases::port())
+                      .arg(dbs.central(), dbs.local())
+                      .toUtf8());
+    }
+
+    void start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QDir::tempPath());
+        process.start(path, {});
+    }
+
+    QString log() const
+    {
+        QFile f(dir.filePath(QStringLiteral("AtualizaIbpt.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    bool hasTableFolder() const { return QDir(dir.filePath(QStringLiteral("ibpt"))).exists(); }
+
+    QTemporaryDir dir;
+    QString path;
+    QProcess process;
+};
+
+QByteArray tableFile(int records)
+{
+    QByteArray out = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
+                     "vigenciafim;chave;versao;fonte\r\n";
+    for (int i = 0; i < records; ++i)
+        out += QByteArray::number(10000000 + i) +
+               ";;0;\"Produto\";4.20;12.50;18.00;0.00;01/02/2025;31/03/2025;A1B2C3;25.1.B;IBPT/empresometro.com.br\r\n";
+    return out;
+}
+
+} // namespace
+
+// Both copies find the table expired and open their import windows. One takes
+// the store database's import lock and imports; the other waits at the lock
+// having touched nothing. The first is then ended while its closing boxes are
+// open (the server lets go of the lock with its connection); the second finds
+// the table no longer due and ends as nothing due: one import, one log row,
+// one mail.
+TEST(ProgramImportLock, TwoCopiesFromTwoFoldersOnOneStoreDatabaseImportOnce)
+{
+    REQUIRE_TEST_DB();
+    const QUrl download(BuiltInValues::compiled().downloadUrl);
+    std::unique_ptr<HttpTestServer> http;
+    try {
+        http = std::make_unique<HttpTestServer>(quint16(download.port()));
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "port " << download.port() << " of the built-in download address is in use";
+    }
+    http->setAnswer(download.path(), HttpTestServer::file(tableFile(5)));
+    SmtpTestServer::Options options;
+    options.authMechanisms = {QStringLiteral("PLAIN"), QStringLiteral("LOGIN")};
+    SmtpTestServer smtp(options);
+
+    ScratchDatabases dbs;
+    dbs.exec(dbs.local(), QStringLiteral("insert into configuracao values (1, 'Loja', 'RJ', 1)"));
+    dbs.exec(dbs.local(), QStringLiteral("insert into ibpt (codigo, tipo, datavenc) values ('OLD', 0, '2024-12-31')"));
+    dbs.exec(dbs.central(), QStringLiteral("insert into ibptvigente (datavigencia) values ('2025-02-01')"));
+
+    ProgramCopy a(dbs, smtp.port());
+    ProgramCopy b(dbs, smtp.port());
+    a.start();
+    b.start();
+    const QString reportSent = QStringLiteral("run: 21 report sent");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.log().contains(reportSent) || b.log().contains(reportSent); }, 60000))
+        << a.log().toStdString() << b.log().toStdString();
+    ProgramCopy& first = a.log().contains(reportSent) ? a : b;
+    ProgramCopy& second = &first == &a ? b : a;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.log().contains(QStringLiteral("run: 5 trava da importação")); },
+                                30000))
+        << second.log().toStdString();
+    EXPECT_FALSE(second.log().contains(QStringLiteral("clean table folder"))) << second.log().toStdString();
+    EXPECT_EQ(second.process.state(), QProcess::Running);
+
+    first.process.kill();
+    first.process.waitForFinished(10000);
+    ASSERT_TRUE(second.process.waitForFinished(60000)) << second.log().toStdString();
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    const QString log = second.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("run: 5 outra importação do banco %1 estava em andamento; esperou por ela")
+                                 .arg(dbs.local())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("run: 5 ibpt já foi atualizada por outra importação; nada a fazer")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("end, exit code 0"))) << log.toStdString();
+
+    EXPECT_EQ(smtp.messages().size(), 1);
+    EXPECT_EQ(http->requests().size(), 1);
+    EXPECT_EQ(dbs.scalar(dbs.central(), QStringLiteral("select group_concat(concat(inicio, '/', final)) from "
+                                                       "ibptatualizado")),
+              QVariant(QStringLiteral("5/5")));
+    EXPECT_EQ(dbs.scalar(dbs.local(), QStringLiteral("select group_concat(codigo order by codigo) from ibpt")),
+              QVariant(QStringLiteral("10000000,10000001,10000002,10000003,10000004")));
+    EXPECT_FALSE(second.hasTableFolder());
+}
