@@ -106,8 +106,8 @@ TEST(ProgramImportLock, TwoCopiesFromTwoFoldersOnOneStoreDatabaseImportOnce)
         << a.log().toStdString() << b.log().toStdString();
     ProgramCopy& first = a.log().contains(reportSent) ? a : b;
     ProgramCopy& second = &first == &a ? b : a;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.log().contains(QStringLiteral("run: 5 trava da importação")); },
-                                30000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return second.log().contains(QStringLiteral("run: 5 trava da importação")); }, 30000))
         << second.log().toStdString();
     EXPECT_FALSE(second.log().contains(QStringLiteral("clean table folder"))) << second.log().toStdString();
     EXPECT_EQ(second.process.state(), QProcess::Running);
@@ -118,8 +118,8 @@ TEST(ProgramImportLock, TwoCopiesFromTwoFoldersOnOneStoreDatabaseImportOnce)
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 0);
     const QString log = second.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("run: 5 outra importação do banco %1 estava em andamento; esperou por ela")
-                                 .arg(dbs.local())))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("run: 5 outra importação do banco %1 estava em andamento; esperou por ela").arg(dbs.local())))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("run: 5 ibpt já foi atualizada por outra importação; nada a fazer")))
         << log.toStdString();
