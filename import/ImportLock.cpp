@@ -78,3 +78,11 @@ void ImportLock::release() noexcept
         // A lost connection has released it with the session.
     }
 }
+
+bool ImportLock::held()
+{
+    if (!m_taken)
+        return false;
+    QSqlQuery q = m_local.exec(QStringLiteral("SELECT IS_USED_LOCK(?) = CONNECTION_ID()"), {m_name});
+    return q.next() && q.value(0).toInt() == 1;
+}

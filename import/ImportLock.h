@@ -28,6 +28,7 @@ public:
 
     Result acquire() override;
     void release() noexcept override;
+    bool held() override;
     int waitSeconds() const override { return m_waitSeconds; }
     QString database() const override { return m_database; }
     bool taken() const { return m_taken; }

@@ -215,6 +215,12 @@ void ImportRun::btn1Click()
         return;
     }
 
+    // The lock goes with the store connection: one that dropped and came back
+    // has lost it, and another copy may be replacing the table right now.
+    if (!m_s.lock.held())
+        throw Exception(QStringLiteral("A trava da importação do banco %1 se perdeu com a conexão ao servidor da loja; "
+                                       "ibpt não foi alterada.")
+                            .arg(m_s.lock.database()));
     step(QStringLiteral("14 replace local table"));
     m_s.view.suspendTable();
     // The result layout and the timings are set however the storing ended;

@@ -21,6 +21,8 @@ public:
     // EDatabaseError when the server cannot be asked.
     virtual Result acquire() = 0;
     virtual void release() noexcept = 0;
+    // Whether this session still holds it (asked on the server).
+    virtual bool held() = 0;
     virtual int waitSeconds() const = 0;
     // The store database the lock is for, as the server names it.
     virtual QString database() const = 0;

@@ -180,6 +180,7 @@ public:
 
     Result result = Result::Taken;
     QString failure;
+    bool lost = false; // the store connection dropped after the lock was taken
 
     Result acquire() override
     {
@@ -189,6 +190,7 @@ public:
         return result;
     }
     void release() noexcept override { m_calls << QStringLiteral("unlock"); }
+    bool held() override { return !lost; }
     int waitSeconds() const override { return 600; }
     QString database() const override { return QStringLiteral("loja"); }
 

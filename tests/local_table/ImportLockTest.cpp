@@ -34,7 +34,9 @@ TEST(ImportLock, OneImportPerStoreDatabaseAcrossConnections)
     second.release();
 
     EXPECT_EQ(first.acquire(), Result::Taken);
-    firstConnection->close(); // a killed copy: the server lets go with the session
+    EXPECT_TRUE(first.held());
+    firstConnection->close();   // a killed copy: the server lets go with the session
+    EXPECT_FALSE(first.held()); // asked on a new session, which does not hold it
     EXPECT_EQ(second.acquire(), Result::Taken);
 }
 
