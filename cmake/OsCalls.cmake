@@ -10,8 +10,9 @@ set(IBPT_OS_HEADER_REGEX "^[ \t]*#[ \t]*include[ \t]*<((${IBPT_OS_HEADERS})\\.h|
 
 # Files that still call the system directly, with the reason; each is a debt.
 set(IBPT_OS_CALLS_PENDING
-    # The partial file's writes; its open is in platform/os, the rest moves
-    # there with the download's rework.
+    # The partial file's size, writes, truncation and renaming; its open is in
+    # platform/os.
+    platform/http/CurlRequest.cpp
     platform/http/Downloader.cpp
 )
 

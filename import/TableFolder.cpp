@@ -55,22 +55,33 @@ void TableFolder::CleanTableFolder()
 
 bool TableFolder::FetchTableFile()
 {
+    m_downloadFailure.clear();
     try {
         // A folder that cannot be made shows up as a partial file that cannot be created.
         QDir().mkpath(folderPath());
-        m_downloader.setProtocolo(protHTTP);
         m_downloader.setDownloadDest(folderPath());
         m_downloader.setDownloadNomeArq(kTableFileName);
         m_downloader.setDownloadUrl(m_downloadUrl);
         m_downloader.StartDownload();
     } catch (const Exception& e) {
+        noteDownload();
         m_app.showMessage(QStringLiteral("Erro ") + e.message());
         return false;
     } catch (const std::exception& e) {
+        noteDownload();
         m_app.showMessage(QStringLiteral("Erro ") + QString::fromUtf8(e.what()));
         return false;
     }
+    noteDownload();
     return true;
+}
+
+void TableFolder::noteDownload()
+{
+    const DownloadOutcome& outcome = m_downloader.lastOutcome();
+    m_app.log(outcome.logText());
+    if (!outcome.stored())
+        m_downloadFailure = outcome.failureText();
 }
 
 void TableFolder::ArchiveTableFile(const QDateTime& now)

@@ -145,7 +145,7 @@ TEST_F(ImportRunFixture, ADownloadAnswered404FailsOnTheMissingFileAndEndsWithExi
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0][3].isNull());
-    EXPECT_EQ(tableFolderEntries(), (QStringList{QStringLiteral("TabelaIBPTaxRJ.csv.part")}));
+    EXPECT_EQ(tableFolderEntries(), QStringList()); // the 404 page is not kept
     EXPECT_FALSE(session->window().isVisible());
 }
 

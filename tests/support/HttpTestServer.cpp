@@ -5,6 +5,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -17,6 +20,37 @@ struct HttpTestServer::Impl
     mutable std::mutex mutex;
     QMap<QByteArray, Answer> answers;
     QList<Request> requests;
+    // Set when the server goes down, so that a dripping answer stops pausing.
+    std::atomic<bool> stopping = false;
+
+    // False when the server is going down.
+    bool pause(int ms) const
+    {
+        for (int waited = 0; waited < ms && !stopping; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5, ms - waited)));
+        return !stopping;
+    }
+
+    void dripContent(const Answer& answer, httplib::Response& res, const std::string& type)
+    {
+        const std::string body = answer.body.toStdString();
+        const size_t piece = answer.dripBytes > 0 ? size_t(answer.dripBytes) : body.size();
+        const int pauseMs = answer.dripPauseMs;
+        if (answer.noLength) {
+            res.set_content_provider(type, [this, body, piece, pauseMs](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                return pause(pauseMs) && sink.write(body.data() + offset, std::min(piece, body.size() - offset));
+            });
+            return;
+        }
+        res.set_content_provider(body.size(), type,
+                                 [this, body, piece, pauseMs](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return pause(pauseMs) && sink.write(body.data() + offset, std::min(piece, length));
+                                 });
+    }
 
     void handle(const httplib::Request& req, httplib::Response& res)
     {
@@ -56,6 +90,11 @@ struct HttpTestServer::Impl
                                      });
             return;
         }
+        if (answer.noLength || answer.dripBytes > 0) {
+            res.status = answer.status;
+            dripContent(answer, res, type);
+            return;
+        }
         if (answer.chunked) {
             res.status = answer.status;
             const std::string body = answer.body.toStdString();
@@ -90,8 +129,20 @@ HttpTestServer::Answer HttpTestServer::redirect(const QString& location)
     return answer;
 }
 
+HttpTestServer::Answer HttpTestServer::drip(QByteArray content, qint64 bytes, int pauseMs)
+{
+    Answer answer;
+    answer.body = std::move(content);
+    answer.dripBytes = bytes;
+    answer.dripPauseMs = pauseMs;
+    return answer;
+}
+
 HttpTestServer::HttpTestServer(quint16 port) : d(std::make_unique<Impl>())
 {
+    // One request per connection, so that a body without a length ends at once
+    // instead of when the idle connection times out.
+    d->server.set_keep_alive_max_count(1);
     d->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); });
     if (port == 0)
         d->port = d->server.bind_to_any_port("127.0.0.1");
@@ -112,6 +163,7 @@ HttpTestServer::HttpTestServer(quint16 port) : d(std::make_unique<Impl>())
 
 HttpTestServer::~HttpTestServer()
 {
+    d->stopping = true;
     d->server.stop();
     d->thread.join();
 }

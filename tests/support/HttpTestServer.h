@@ -25,6 +25,13 @@ public:
         qint64 announcedLength = -1;
         // Send the body in chunked encoding, without a Content-Length.
         bool chunked = false;
+        // Neither a Content-Length nor chunks: the body ends when the server
+        // closes the connection, so a body cut short looks complete.
+        bool noLength = false;
+        // A slow server: the body goes out in pieces of dripBytes, each after
+        // a pause of dripPauseMs (also before the first piece).
+        qint64 dripBytes = 0;
+        int dripPauseMs = 0;
     };
 
     struct Request
@@ -37,6 +44,7 @@ public:
     // The content served like a static file, ranges included.
     static Answer file(QByteArray content);
     static Answer redirect(const QString& location);
+    static Answer drip(QByteArray content, qint64 bytes, int pauseMs);
 
     // Port 0: one chosen at run time. A fixed port (the built-in download
     // address of a test build) throws std::runtime_error when it is in use.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -170,25 +171,24 @@ TEST_F(DownloaderTest, AServerIgnoringTheRangeStartsThePartialFileAgain)
     EXPECT_EQ(folderContents(dir.path()), (Folder{{kTable, content}}));
 }
 
-// libcurl reports success for this exchange; only the 416 status tells that
-// nothing was received.
-TEST_F(DownloaderTest, AResumePastTheEndLeavesThePartialFileAlone)
+// A resume the server cannot continue: the partial file can never become the
+// table file through it, so it goes. libcurl reports success for the first
+// exchange; only the 416 status tells that nothing was received.
+TEST_F(DownloaderTest, AResumeTheServerCannotContinueIsAbandonedWithItsPartialFile)
 {
     writeFile(dir.filePath(kPart), content);
-    server.setAnswer(QStringLiteral("/t.csv"), HttpTestServer::file(content));
-    download(server.url(QStringLiteral("/t.csv")));
+    server.setAnswer(QStringLiteral("/past-the-end"), HttpTestServer::file(content));
+    download(server.url(QStringLiteral("/past-the-end")));
+    EXPECT_EQ(folderContents(dir.path()), Folder{});
+    EXPECT_EQ(downloader.lastOutcome().text(), QStringLiteral("o servidor respondeu com o status 416"));
 
-    EXPECT_EQ(folderContents(dir.path()), (Folder{{kPart, content}}));
-}
-
-TEST_F(DownloaderTest, ARangeThatStartsElsewhereIsAbandoned)
-{
     writeFile(dir.filePath(kPart), content.left(1000));
-    server.setAnswer(QStringLiteral("/t.csv"),
+    server.setAnswer(QStringLiteral("/elsewhere"),
                      {206, content.left(500), {{"Content-Range", "bytes 0-499/300000"}}, false, -1});
-    download(server.url(QStringLiteral("/t.csv")));
-
-    EXPECT_EQ(folderContents(dir.path()), (Folder{{kPart, content.left(1000)}}));
+    download(server.url(QStringLiteral("/elsewhere")));
+    EXPECT_EQ(folderContents(dir.path()), Folder{});
+    EXPECT_EQ(downloader.lastOutcome().text(),
+              QStringLiteral("o servidor não continuou o arquivo parcial (status 206)"));
 }
 
 TEST_F(DownloaderTest, RedirectsAreFollowedAndOnlyAFinal200BecomesTheTableFile)
@@ -210,9 +210,9 @@ TEST_F(DownloaderTest, RedirectsAreFollowedAndOnlyAFinal200BecomesTheTableFile)
     const Case cases[] = {
         {QStringLiteral("/moved.csv"), {{kTable, content}}},
         {QStringLiteral("/relative.csv"), {{kTable, content}}}, // two in a row, the first one relative
-        {QStringLiteral("/gone.csv"), {{kPart, "not found"}}},  // the 404 page never becomes the table
+        {QStringLiteral("/gone.csv"), {}},                      // the 404 page never becomes the table
         {QStringLiteral("/loop1"), {{kTable, content}}},        // five redirects in a row
-        {QStringLiteral("/loop0"), {{kPart, ""}}},              // six are too many
+        {QStringLiteral("/loop0"), {}},                         // six are too many
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -223,50 +223,147 @@ TEST_F(DownloaderTest, RedirectsAreFollowedAndOnlyAFinal200BecomesTheTableFile)
     }
 }
 
-TEST_F(DownloaderTest, ErrorAnswersAndNetworkFailuresRaiseNothingAndLeaveOnlyThePartialFile)
+// Nothing raises; lastOutcome() names the cause with its figures, and only
+// bytes of the table that a later request could continue stay behind.
+TEST_F(DownloaderTest, FailedTransfersNameTheirCauseAndLeaveOnlyResumableBytes)
 {
     server.setAnswer(QStringLiteral("/404"), {404, "<h1>Not Found</h1>", {}, false, -1});
     server.setAnswer(QStringLiteral("/500"), {500, "<h1>Internal Server Error</h1>", {}, false, -1});
     server.setAnswer(QStringLiteral("/cut"), {200, content.left(400), {}, false, 1000});
     server.setAnswer(QStringLiteral("/big"), HttpTestServer::file(content));
+    HttpTestServer::Answer endless{200, content, {}, false, -1};
+    endless.chunked = true;
+    server.setAnswer(QStringLiteral("/endless"), endless);
+    // Headers at once, then a pause longer than the wait limit before the body.
+    server.setAnswer(QStringLiteral("/stall"), HttpTestServer::drip(content.left(3000), 1000, 3000));
+    // 100 bytes every 250 ms: never silent for long, but 400 bytes/s.
+    server.setAnswer(QStringLiteral("/drip"), HttpTestServer::drip(content.left(30000), 100, 250));
+    // 20 kB/s, above the floor, but 90 kB take longer than the whole limit.
+    server.setAnswer(QStringLiteral("/long"), HttpTestServer::drip(content.left(90000), 2000, 100));
     const RefusingPort refusing;
     const SilentServer silent;
-    downloader.setWaitLimit(1s);
-    downloader.setMaxBodyBytes(100000);
+    DownloadLimits limits;
+    limits.wait = 1s;
+    limits.speedFloorBytesPerSecond = 1000;
+    limits.speedFloorWindow = 2s;
+    limits.overall = 3s;
+    limits.maxBodyBytes = 100000;
+    downloader.setLimits(limits);
 
     struct Case
     {
         QString url;
-        QByteArray partial;
+        Folder folder;
+        DownloadOutcome::Kind kind;
+        QString text;
     };
+    using Kind = DownloadOutcome::Kind;
+    const QString refusingUrl = QStringLiteral("http://127.0.0.1:%1/t.csv").arg(refusing.port);
+    const QString silentUrl = QStringLiteral("http://127.0.0.1:%1/t.csv").arg(silent.port);
     const Case cases[] = {
-        {server.url(QStringLiteral("/404")), "<h1>Not Found</h1>"},
-        {server.url(QStringLiteral("/500")), "<h1>Internal Server Error</h1>"},
-        {server.url(QStringLiteral("/cut")), content.left(400)}, // broke off before its Content-Length
-        {server.url(QStringLiteral("/big")), ""},                // announced beyond the size limit
-        {QStringLiteral("http://127.0.0.1:%1/t.csv").arg(refusing.port), ""},
-        {QStringLiteral("http://127.0.0.1:%1/t.csv").arg(silent.port), ""},
-        {QStringLiteral("http://ibpt-download.invalid/t.csv"), ""},
+        {server.url(QStringLiteral("/404")),
+         {},
+         Kind::HttpStatus,
+         QStringLiteral("o servidor respondeu com o status 404")},
+        {server.url(QStringLiteral("/500")),
+         {},
+         Kind::HttpStatus,
+         QStringLiteral("o servidor respondeu com o status 500")},
+        {server.url(QStringLiteral("/cut")),
+         {{kPart, content.left(400)}},
+         Kind::Cut,
+         QStringLiteral("a conexão foi interrompida após 400 de 1000 bytes")},
+        {server.url(QStringLiteral("/big")),
+         {},
+         Kind::TooLarge,
+         QStringLiteral("o servidor anunciou %1 bytes, acima do limite de 100000 bytes").arg(content.size())},
+        {server.url(QStringLiteral("/endless")),
+         {},
+         Kind::TooLarge,
+         QStringLiteral("o arquivo passou do limite de 100000 bytes")},
+        {server.url(QStringLiteral("/stall")),
+         {},
+         Kind::Silent,
+         QStringLiteral("o servidor parou de enviar dados por 1 s após 0 de 3000 bytes")},
+        {refusingUrl,
+         {},
+         Kind::ConnectFailed,
+         QStringLiteral("não foi possível conectar ao servidor 127.0.0.1 (Connection refused)")},
+        {silentUrl, {}, Kind::NoAnswer, QStringLiteral("o servidor não respondeu em 1 s")},
+        {QStringLiteral("http://ibpt-download.invalid/t.csv"),
+         {},
+         Kind::HostNotFound,
+         QStringLiteral("o servidor ibpt-download.invalid não foi encontrado")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
         QFile::remove(dir.filePath(kPart));
         EXPECT_NO_THROW(download(c.url));
-        EXPECT_EQ(folderContents(dir.path()), (Folder{{kPart, c.partial}}));
+        EXPECT_EQ(folderContents(dir.path()), c.folder);
+        EXPECT_EQ(downloader.lastOutcome().kind, c.kind);
+        EXPECT_EQ(downloader.lastOutcome().text(), c.text);
+        EXPECT_EQ(downloader.lastOutcome().url, c.url);
+    }
+
+    // The slow ones keep what came, for a resume; how much depends on timing.
+    struct Slow
+    {
+        QString path;
+        Kind kind;
+        QString textStart;
+    };
+    const Slow slow[] = {
+        {QStringLiteral("/drip"), Kind::TooSlow,
+         QStringLiteral("a transferência ficou abaixo de 1000 bytes/s por 2 s (")},
+        {QStringLiteral("/long"), Kind::OverallLimit, QStringLiteral("o download passou do limite de 3 s (")},
+    };
+    for (const Slow& c : slow) {
+        SCOPED_TRACE(c.path.toStdString());
+        QFile::remove(dir.filePath(kPart));
+        download(server.url(c.path));
+        const DownloadOutcome& outcome = downloader.lastOutcome();
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_TRUE(outcome.text().startsWith(c.textStart)) << outcome.text().toStdString();
+        const Folder folder = folderContents(dir.path());
+        EXPECT_EQ(folder.keys(), QStringList{kPart});
+        EXPECT_GT(outcome.received, 0);
+        EXPECT_EQ(folder.value(kPart), content.left(outcome.received));
     }
 }
 
-TEST_F(DownloaderTest, ABodyWithoutLengthIsAbandonedAtTheSizeLimit)
+// Without a Content-Length the body ends when the connection closes, so a body
+// cut short cannot be told from a whole one here: it becomes the table file,
+// and the outcome says that its size was never announced. The table check
+// catches a cut inside a line.
+TEST_F(DownloaderTest, ABodyCutWithoutALengthIsStoredAndSaysItsSizeWasNotAnnounced)
 {
-    HttpTestServer::Answer endless{200, content, {}, false, -1};
-    endless.chunked = true;
-    server.setAnswer(QStringLiteral("/t.csv"), endless);
-    downloader.setMaxBodyBytes(100000);
+    HttpTestServer::Answer cut{200, content.left(150001), {}, false, -1};
+    cut.noLength = true;
+    server.setAnswer(QStringLiteral("/t.csv"), cut);
     download(server.url(QStringLiteral("/t.csv")));
 
-    const Folder folder = folderContents(dir.path());
-    EXPECT_EQ(folder.keys(), QStringList{kPart});
-    EXPECT_LE(folder.value(kPart).size(), 100000);
+    EXPECT_EQ(folderContents(dir.path()), (Folder{{kTable, content.left(150001)}}));
+    EXPECT_EQ(downloader.lastOutcome().kind, DownloadOutcome::Kind::Stored);
+    EXPECT_EQ(downloader.lastOutcome().text(),
+              QStringLiteral("status 200, 150001 bytes recebidos, sem tamanho anunciado pelo servidor"));
+}
+
+// A full disk: the partial file is removed so it never keeps the disk full.
+TEST_F(DownloaderTest, ADiskErrorRemovesThePartialFileAndRaises)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), dir.filePath(kPart)));
+    server.setAnswer(QStringLiteral("/t.csv"), HttpTestServer::file(content));
+    try {
+        download(server.url(QStringLiteral("/t.csv")));
+        FAIL() << "no error";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No space left on device\r\n[") + dir.filePath(kPart) + u']');
+    }
+    EXPECT_EQ(folderContents(dir.path()), Folder{});
+    EXPECT_FALSE(QFileInfo(dir.filePath(kPart)).isSymLink());
+    EXPECT_EQ(downloader.lastOutcome().kind, DownloadOutcome::Kind::DiskError);
 }
 
 TEST_F(DownloaderTest, FileFailuresRaiseWithTheirMessages)

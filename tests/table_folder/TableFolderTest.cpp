@@ -137,19 +137,24 @@ TEST_F(TableFolderTest, FetchDownloadsTheTableFileIntoANewFolder)
     EXPECT_EQ(tree(programDir.path()),
               (QStringList{QStringLiteral("ibpt"), QStringLiteral("ibpt/TabelaIBPTaxRJ.csv")}));
     EXPECT_EQ(readFile(folder.tableFilePath()), QByteArray("NCM;EX;Tipo\r\n"));
-    EXPECT_EQ(downloader.Protocolo(), protHTTP);
     EXPECT_EQ(downloader.DownloadDest(), folder.folderPath());
     EXPECT_EQ(downloader.DownloadNomeArq(), QStringLiteral("TabelaIBPTaxRJ.csv"));
     EXPECT_EQ(downloader.DownloadUrl(), server.url(QStringLiteral("/ibpt/TabelaIBPTaxRJ.csv")));
     EXPECT_EQ(dialogs.boxes, QList<DialogRecorder::Box>());
 }
 
-TEST_F(TableFolderTest, FetchGoesOnQuietlyAfterAnHttpError)
+TEST_F(TableFolderTest, FetchGoesOnQuietlyAfterAnHttpErrorAndKeepsItsCauseForTheRun)
 {
     EXPECT_TRUE(folder.FetchTableFile()); // the test server answers 404
-    EXPECT_EQ(tree(programDir.path()),
-              (QStringList{QStringLiteral("ibpt"), QStringLiteral("ibpt/TabelaIBPTaxRJ.csv.part")}));
+    EXPECT_EQ(tree(programDir.path()), (QStringList{QStringLiteral("ibpt")}));
     EXPECT_EQ(dialogs.boxes, QList<DialogRecorder::Box>());
+    EXPECT_EQ(folder.downloadFailure(),
+              QStringLiteral("Falha no download de %1: o servidor respondeu com o status 404.")
+                  .arg(server.url(QStringLiteral("/ibpt/TabelaIBPTaxRJ.csv"))));
+
+    server.setAnswer(QStringLiteral("/ibpt/TabelaIBPTaxRJ.csv"), HttpTestServer::file("NCM;EX;Tipo\r\n"));
+    EXPECT_TRUE(folder.FetchTableFile());
+    EXPECT_EQ(folder.downloadFailure(), QString());
 }
 
 TEST_F(TableFolderTest, FetchShowsAFileErrorAndReturnsFalse)
