@@ -70,14 +70,19 @@ int TIBPTax::InterpretarTabela()
     FVigenciaFim = 0;
     FVigenciaInicio = 0;
     FItens.Clear();
+    FFigures = {};
 
     // One splitter, and with it one field list, serves every line.
     FieldSplitter campos;
+    campos.split(TableText::trimmed(FArquivo.at(0)));
+    FFigures.titleFields = campos.count();
+    // A validity date that fell back counts against the record of line 1.
+    bool datasComFallback = false;
     if (FArquivo.size() > 1) {
         campos.split(FArquivo.at(1));
         if (campos.count() == kColunas) {
-            FVigenciaInicio = ConverterData(campos.field(8));
-            FVigenciaFim = ConverterData(campos.field(9));
+            FVigenciaInicio = ConverterData(campos.field(8), &datasComFallback);
+            FVigenciaFim = ConverterData(campos.field(9), &datasComFallback);
             FChaveArquivo = campos.field(10).toString();
             FVersaoArquivo = campos.field(11).toString();
             FFonte = campos.field(12).toString();
@@ -92,18 +97,23 @@ int TIBPTax::InterpretarTabela()
             campos.split(repararEx(linha, reparada));
         if (campos.count() == 0)
             break;
+        FFigures.lastLineIndex = i;
+        FFigures.lastLineFields = campos.count();
         // Without a column 2 there is nothing for the blank test to look at; such a
         // line is as wrong as any other count.
         if (campos.count() < 3) {
+            ++FFigures.rejectedLines;
             ReportarErro(linha, mensagemColunas(i, campos.count()));
             continue;
         }
         const QStringView tipo = TableText::trimmed(campos.field(2));
         if (tipo.isEmpty()) {
+            ++FFigures.rejectedLines;
             ReportarErro(linha, mensagemEmBranco(i));
             continue;
         }
         if (campos.count() != kColunas) {
+            ++FFigures.rejectedLines;
             ReportarErro(linha, mensagemColunas(i, campos.count()));
             continue;
         }
@@ -112,16 +122,20 @@ int TIBPTax::InterpretarTabela()
         registro.Excecao = TableText::trimmed(campos.field(1)).toString();
         const std::optional<qint32> tabela = ConverterInteiro(tipo);
         if (!tabela) {
-            // The record stays as far as it was filled.
+            // The record stays as far as it was filled, with its defaults.
+            ++FFigures.recordsWithFallback;
             ReportarErro(linha, QStringLiteral("Linha %1: ").arg(i + 1) + MensagemInteiroInvalido(tipo));
             continue;
         }
         registro.Tabela = static_cast<TIBPTaxTabela>(static_cast<quint8>(*tabela & 0xFF));
         registro.Descricao = TableText::trimmed(campos.field(3)).toString();
-        registro.FederalNacional = ConverterNumero(campos.field(4));
-        registro.FederalImportado = ConverterNumero(campos.field(5));
-        registro.Estadual = ConverterNumero(campos.field(6));
-        registro.Municipal = ConverterNumero(campos.field(7));
+        bool fallback = i == 1 && datasComFallback;
+        registro.FederalNacional = ConverterNumero(campos.field(4), &fallback);
+        registro.FederalImportado = ConverterNumero(campos.field(5), &fallback);
+        registro.Estadual = ConverterNumero(campos.field(6), &fallback);
+        registro.Municipal = ConverterNumero(campos.field(7), &fallback);
+        if (fallback)
+            ++FFigures.recordsWithFallback;
     }
     return FItens.Count();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ibpt_reader/IBPTaxRegistros.h"
+#include "ibpt_reader/ReadFigures.h"
 #include "platform/core/Exception.h"
 
 #include <QString>
@@ -38,6 +39,8 @@ public:
     const QString& ChaveArquivo() const { return FChaveArquivo; }
     const QString& VersaoArquivo() const { return FVersaoArquivo; }
     const QString& Fonte() const { return FFonte; }
+    // What the last read met besides its records; cleared with them.
+    const ReadFigures& Figures() const { return FFigures; }
 
     TIBPTaxErroImportacao OnErroImportacao;
 
@@ -52,4 +55,5 @@ private:
     double FVigenciaFim = 0;
     double FVigenciaInicio = 0;
     QString FFonte;
+    ReadFigures FFigures;
 };

@@ -119,15 +119,9 @@ std::optional<double> simpleRate(QStringView t)
     return static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
 }
 
-} // namespace
-
-namespace ValueConversions {
-
-double ConverterNumero(QStringView text)
+// A rate as written, or nothing when the text is no number.
+std::optional<double> readRate(QStringView t)
 {
-    const QStringView t = TableText::trimmed(text);
-    if (t.isEmpty())
-        return 0;
     if (const std::optional<double> simple = simpleRate(t))
         return *simple;
     qsizetype lastMark = -1;
@@ -163,11 +157,11 @@ double ConverterNumero(QStringView text)
         }
     }
     if (digits == 0)
-        return 0;
+        return std::nullopt;
     if (i < t.size()) {
         // Only an exponent may follow the mantissa, and no mark after it.
         if ((t[i] != u'e' && t[i] != u'E') || lastMark > i)
-            return 0;
+            return std::nullopt;
         ascii.append('e');
         ++i;
         if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
@@ -176,58 +170,83 @@ double ConverterNumero(QStringView text)
         for (; i < t.size() && isDigit(t[i]); ++i, ++expDigits)
             ascii.append(static_cast<char>(t[i].unicode()));
         if (expDigits == 0 || i < t.size())
-            return 0;
+            return std::nullopt;
     }
     double value = 0;
     const char* end = ascii.data() + ascii.size();
     const auto result = std::from_chars(ascii.data(), end, value);
     if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
-        return 0;
+        return std::nullopt;
     return value;
 }
 
-double ConverterData(QStringView text)
+// A date as written, or nothing when the text names no real day.
+std::optional<double> readDate(QStringView trimmed)
 {
-    if (text.isEmpty() || text == u"0")
-        return 0;
-    QStringView t = dropTimeZone(TableText::trimmed(text));
+    QStringView t = dropTimeZone(trimmed);
     while (!t.isEmpty() && t.back() == u' ')
         t.chop(1);
 
     qsizetype pos = 0;
     const auto day = readDigits(t, pos, 2);
     if (!day || pos >= t.size() || !isDateSeparator(t[pos]))
-        return 0;
+        return std::nullopt;
     ++pos;
     const auto month = readDigits(t, pos, 2);
     if (!month || pos >= t.size() || !isDateSeparator(t[pos]))
-        return 0;
+        return std::nullopt;
     ++pos;
     int yearDigits = 0;
     auto year = readDigits(t, pos, 4, &yearDigits);
     if (!year || (yearDigits != 4 && yearDigits != 2))
-        return 0;
+        return std::nullopt;
     // A two-digit year lies outside the table's form; read it in a fixed
     // window (00-49 is 20xx) so the result does not depend on today's date.
     if (yearDigits == 2)
         *year += *year < 50 ? 2000 : 1900;
     const QDate date(*year, *month, *day);
     if (!date.isValid())
-        return 0;
+        return std::nullopt;
 
     double fraction = 0;
     if (pos < t.size()) {
         if (t[pos] != u' ')
-            return 0;
+            return std::nullopt;
         while (pos < t.size() && t[pos] == u' ')
             ++pos;
         const auto time = readTime(t, pos);
         if (!time || pos != t.size())
-            return 0;
+            return std::nullopt;
         fraction = OleDate::fromTime(*time);
     }
     const double days = OleDate::fromDate(date);
     return days < 0 ? days - fraction : days + fraction;
+}
+
+} // namespace
+
+namespace ValueConversions {
+
+double ConverterNumero(QStringView text, bool* fellBack)
+{
+    const QStringView t = TableText::trimmed(text);
+    if (t.isEmpty())
+        return 0;
+    const std::optional<double> rate = readRate(t);
+    if (!rate && fellBack)
+        *fellBack = true;
+    return rate.value_or(0);
+}
+
+double ConverterData(QStringView text, bool* fellBack)
+{
+    const QStringView t = TableText::trimmed(text);
+    if (t.isEmpty() || t == u"0")
+        return 0;
+    const std::optional<double> date = readDate(t);
+    if (!date && fellBack)
+        *fellBack = true;
+    return date.value_or(0);
 }
 
 std::optional<qint32> ConverterInteiro(QStringView text)

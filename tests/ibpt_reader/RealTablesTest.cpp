@@ -10,12 +10,6 @@
 
 namespace {
 
-QString realDataDir()
-{
-    const QString fromEnv = qEnvironmentVariable("IBPT_REAL_DATA_DIR");
-    return fromEnv.isEmpty() ? TestPaths::sourceDir() + QStringLiteral("/../shared/data") : fromEnv;
-}
-
 struct RealTable
 {
     const char* file;
@@ -33,7 +27,7 @@ TEST(RealTables, ReadsThePublishedTables)
         {"TabelaIBPTaxMG24.1.A.csv", {"22030000", "01", 0, "Chope", 15.99, 28.33, 23, 0}, 21.05, 2.81, 2.91},
         {"TabelaIBPTaxSP24.1.A.csv", {"22030000", "01", 0, "Chope", 14.17, 19.10, 22, 0}, 17.03, 4.33, 4.07},
     };
-    const QDir data(realDataDir());
+    const QDir data(TestPaths::realDataDir());
     if (!data.exists())
         GTEST_SKIP() << "real tables not found in " << data.path().toStdString() << " (set IBPT_REAL_DATA_DIR)";
     for (const RealTable& t : tables) {

@@ -5,12 +5,13 @@
 
 using namespace ValueConversions;
 
-TEST(ConverterNumero, ReadsEitherMarkAndGivesZeroForNonNumbers)
+TEST(ConverterNumero, ReadsEitherMarkAndGivesZeroForNonNumbersWhichIsAFallback)
 {
     struct Case
     {
         QString text;
         double value;
+        bool fellBack = false; // 0 because the text is no number, not because it is empty
     };
     const Case cases[] = {
         {"12,5", 12.5},
@@ -28,26 +29,28 @@ TEST(ConverterNumero, ReadsEitherMarkAndGivesZeroForNonNumbers)
         {"18.00", 18},
         {"", 0},
         {"   ", 0},
-        {",", 0},
-        {"abc", 0},
-        {"-", 0},
-        {"1e", 0},
-        {"1e+", 0},
-        {"1.5x", 0},
-        {"1 000", 0},
-        {"1e2.5", 0},
-        {"e5", 0},
-        {"1e400", 0},
-        {"1,5\u00a0", 0},
-        {"\u0661", 0},
+        {",", 0, true},
+        {"abc", 0, true},
+        {"-", 0, true},
+        {"1e", 0, true},
+        {"1e+", 0, true},
+        {"1.5x", 0, true},
+        {"1 000", 0, true},
+        {"1e2.5", 0, true},
+        {"e5", 0, true},
+        {"1e400", 0, true},
+        {"1,5\u00a0", 0, true},
+        {"\u0661", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(ConverterNumero(c.text), c.value);
+        bool fellBack = false;
+        EXPECT_EQ(ConverterNumero(c.text, &fellBack), c.value);
+        EXPECT_EQ(fellBack, c.fellBack);
     }
 }
 
-TEST(ConverterData, ReadsDayMonthYearWithAnySeparatorAndGivesZeroForNoDate)
+TEST(ConverterData, ReadsDayMonthYearWithAnySeparatorAndGivesZeroForNoDateWhichIsAFallback)
 {
     const double dec31 = 45657; // 31/12/2024 as an OLE Automation date
     ASSERT_EQ(OleDate::fromDate(QDate(2024, 12, 31)), dec31);
@@ -55,6 +58,7 @@ TEST(ConverterData, ReadsDayMonthYearWithAnySeparatorAndGivesZeroForNoDate)
     {
         QString text;
         double value;
+        bool fellBack = false; // 0 because the text names no day, not because it is empty
     };
     const Case cases[] = {
         {"31/12/2024", dec31},
@@ -74,18 +78,20 @@ TEST(ConverterData, ReadsDayMonthYearWithAnySeparatorAndGivesZeroForNoDate)
         {"", 0},
         {"0", 0},
         {"   ", 0},
-        {"31/02/2024", 0},
-        {"29/02/2023", 0},
-        {"2024-12-31", 0},
-        {"31/12", 0},
-        {"31/12/202", 0},
-        {"31/12/2024x", 0},
-        {"31/12/2024 25:00", 0},
-        {"abc", 0},
+        {"31/02/2024", 0, true},
+        {"29/02/2023", 0, true},
+        {"2024-12-31", 0, true},
+        {"31/12", 0, true},
+        {"31/12/202", 0, true},
+        {"31/12/2024x", 0, true},
+        {"31/12/2024 25:00", 0, true},
+        {"abc", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(ConverterData(c.text), c.value);
+        bool fellBack = false;
+        EXPECT_EQ(ConverterData(c.text, &fellBack), c.value);
+        EXPECT_EQ(fellBack, c.fellBack);
     }
 }
 

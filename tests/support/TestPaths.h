@@ -25,4 +25,11 @@ inline QString binaryDir()
 {
     return QStringLiteral(IBPT_BINARY_DIR);
 }
+// The published IBPT tables, beside the project and never copied into it;
+// IBPT_REAL_DATA_DIR points elsewhere. Tests skip what is not there.
+inline QString realDataDir()
+{
+    const QString fromEnv = qEnvironmentVariable("IBPT_REAL_DATA_DIR");
+    return fromEnv.isEmpty() ? sourceDir() + QStringLiteral("/../shared/data") : fromEnv;
+}
 } // namespace TestPaths
