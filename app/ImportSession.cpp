@@ -2,6 +2,7 @@
 #include "app/ImportSession.h"
 
 #include "data_module/DM.h"
+#include "import/StoreTableFigures.h"
 #include "import/window/FrmImportaarquivoIbpt.h"
 #include "import/window/ImportWindowView.h"
 #include "platform/core/Application.h"
@@ -23,7 +24,8 @@ ImportSession::ImportSession(Application& app, TDM& dm, TaskbarEntry& taskbar, c
     m_view = std::make_unique<ImportWindowView>(*m_window, taskbar);
     m_run = std::make_unique<ImportRun>(
         ImportRun::Services{app, *m_view, m_store, m_folder, m_reader, m_table, m_log, m_report, m_now,
-                            [] { return ComputerInfo::localIdentity(); }, m_lock, std::move(importDue)});
+                            [] { return ComputerInfo::localIdentity(); }, m_lock, std::move(importDue),
+                            [&local = dm.MyLocal] { return StoreTableFigures::read(local); }});
     QObject::connect(m_window->btn1, &QPushButton::clicked, m_window.get(), [this] { m_run->attempt(); });
     // The SMTP exchange goes to the run log: nobody watches the store's
     // machine, and a mail server's replies are what explains a failed report.

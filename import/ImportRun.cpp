@@ -6,6 +6,7 @@
 #include "import/ReportSender.h"
 #include "import/StoreImportLock.h"
 #include "import/StoreValues.h"
+#include "import/TableCheck.h"
 #include "import/TableFolderSteps.h"
 #include "import/TaxTableStore.h"
 #include "import/UpdateLogWriter.h"
@@ -195,17 +196,8 @@ void ImportRun::btn1Click()
 
     // A store outside the state has no table file to read: it goes straight
     // to the state gate instead of failing on a file this run never fetched.
-    if (stateWithTable) {
-        step(QStringLiteral("12 read table file"));
-        if (!m_s.reader.AbrirTabela(m_s.folder.tableFilePath())) {
-            step(QStringLiteral("12 no usable record"));
-            archiveAndClose(Outcome::NoRecords);
-            return;
-        }
-        step(QStringLiteral("12 read %1 records, version %2")
-                 .arg(m_s.reader.Itens().Count())
-                 .arg(m_s.reader.VersaoArquivo()));
-    }
+    if (stateWithTable)
+        readAndCheckTable();
 
     if (m_s.store.estado() != kStateWithTable) {
         step(QStringLiteral("13 state gate"));
@@ -296,6 +288,39 @@ bool ImportRun::stillDue(bool waited)
         return true;
     step(QStringLiteral("5 ibpt já foi atualizada por outra importação; nada a fazer"));
     return false;
+}
+
+void ImportRun::readAndCheckTable()
+{
+    const QString path = m_s.folder.tableFilePath();
+    step(QStringLiteral("12 read table file"));
+    try {
+        m_s.reader.AbrirTabela(path);
+    } catch (const EIBPTax& e) {
+        // A download that failed leaves no table file; the reader's message
+        // alone would blame a missing local file.
+        const QString cause = m_s.folder.downloadFailure();
+        if (cause.isEmpty())
+            throw;
+        throw EIBPTax(e.message() + QStringLiteral("\r\n") + cause);
+    }
+    const TableCheck::Table table = TableCheck::Table::of(m_s.reader, path);
+    const StoreTableFigures store = m_s.storeTableFigures();
+    step(QStringLiteral("12 read %1 records, version %2, %3 with a fallback, %4 lines rejected, last line %5 of %6 "
+                        "fields; ibpt holds %7 rows, earliest datavenc %8")
+             .arg(table.records)
+             .arg(m_s.reader.VersaoArquivo())
+             .arg(table.figures.recordsWithFallback)
+             .arg(table.figures.rejectedLines)
+             .arg(table.figures.lastLineFields)
+             .arg(table.figures.titleFields)
+             .arg(store.rows)
+             .arg(store.earliestDatavenc.toString(Qt::ISODate)));
+    const TableCheck::Verdict verdict = TableCheck::judge(table, store);
+    if (verdict.refused()) {
+        step(QStringLiteral("12 table refused"));
+        throw ETableRefused(verdict.message);
+    }
 }
 
 void ImportRun::archiveAndClose(Outcome outcome)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "import/ImportRunState.h"
+#include "import/StoreTableFigures.h"
 #include "report/ReportValues.h"
 
 #include <QDateTime>
@@ -46,10 +47,12 @@ public:
         // The update check's question, asked again once the run holds the
         // lock: another copy may have imported meanwhile. Empty: always due.
         std::function<bool()> importDue;
+        // The store's `ibpt` as it is, for the check before it is replaced.
+        std::function<StoreTableFigures()> storeTableFigures;
     };
 
     // How the last attempt ended.
-    enum class Outcome { NotStarted, Reconnecting, Failed, FetchFailed, Completed, NoRecords, StateGate, NothingDue };
+    enum class Outcome { NotStarted, Reconnecting, Failed, FetchFailed, Completed, StateGate, NothingDue };
 
     static constexpr int kProgressPaintMs = 50;
 
@@ -84,6 +87,9 @@ private:
     void requireStoreConfiguration();
     // False when another copy's import made this one unnecessary.
     bool stillDue(bool waited);
+    // Step 12: read the table file and check it; raises what the reader
+    // raises (with the download's cause on the next line) or the refusal.
+    void readAndCheckTable();
     void storeRecords();
     void finishStoring();
     void reportProgress(int index, bool last);

@@ -3,10 +3,18 @@
 
 #include "ibpt_reader/ReadFigures.h"
 #include "import/StoreTableFigures.h"
+#include "platform/core/Exception.h"
 
 #include <QString>
 
 class TIBPTax;
+
+// A table file the check refused; the message names the rule and its figures.
+class ETableRefused : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // The check a table file must pass before it may replace the store's `ibpt`.
 // A table that breaks a rule is refused whole, with a message that names the

@@ -30,10 +30,9 @@ public:
     // Downloads the table file; a file-system failure is shown as "Erro " +
     // message and gives false. Network and HTTP failures give true.
     bool FetchTableFile() override;
-    // Why the last fetch left no table file, in the store's words (the status,
-    // the time-out, the bytes that came); empty when it stored one. The fetch
-    // writes the same to the run's log.
-    const QString& downloadFailure() const { return m_downloadFailure; }
+    // The status, the time-out or the bytes that came; the fetch writes the
+    // same to the run's log.
+    QString downloadFailure() const override { return m_downloadFailure; }
     // Renames the table file to its archive name; never overwrites an archive
     // copy and never raises.
     void ArchiveTableFile(const QDateTime& now = QDateTime::currentDateTime()) override;

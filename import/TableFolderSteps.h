@@ -18,6 +18,9 @@ public:
     // False when the fetch failed and has shown its own message; the run then
     // ends at once.
     virtual bool FetchTableFile() = 0;
+    // Why the last fetch left no table file, in the store's words; empty when
+    // it stored one.
+    virtual QString downloadFailure() const = 0;
     // Never raises: a file that cannot be archived stays where it is.
     virtual void ArchiveTableFile(const QDateTime& now) = 0;
 };

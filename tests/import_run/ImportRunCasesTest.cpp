@@ -86,7 +86,8 @@ struct Stage
                 [this] {
                     calls << QStringLiteral("due?");
                     return due;
-                }});
+                },
+                [this] { return ibpt; }});
         }
         return *m_run;
     }
@@ -107,6 +108,8 @@ struct Stage
     StandInReport report{calls};
     StandInLock lock{calls};
     bool due = true;
+    // The store's table before the run: two rows of an older table.
+    StoreTableFigures ibpt{2, QDate(2024, 2, 29)};
 
 private:
     std::unique_ptr<ImportRun> m_run;
@@ -159,6 +162,11 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
     storingFailed[QStringLiteral("status")] =
         QStringLiteral("Total de Registro para Atulizar 3 / Resgistros Atualizados : 0");
     const QString dbError = QStringLiteral("Lost connection to server during query");
+    // Every stage has a table file of its own, which the boxes show as <arquivo>.
+    auto refused = [](const QString& what) {
+        return QStringLiteral("Tabela recusada: ") + what.arg(QStringLiteral("<arquivo>")) +
+               QStringLiteral(". A tabela ibpt não foi alterada.");
+    };
 
     const Case cases[] = {
         {"complete",
@@ -218,22 +226,49 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          QStringLiteral("closed, button on, compact layout, timer off"),
          {}},
         {"no table file (a download that failed at the network or HTTP level)",
-         [](Stage& s) { s.folder.path = QStringLiteral("/nonexistent/ibpt/TabelaIBPTaxRJ.csv"); },
+         [](Stage& s) {
+             s.folder.path = QStringLiteral("/nonexistent/ibpt/TabelaIBPTaxRJ.csv");
+             s.folder.failure = QStringLiteral("Falha no download de http://ibpt.example/ibpt/TabelaIBPTaxRJ.csv: o "
+                                               "servidor respondeu com o status 404.");
+         },
          1,
          Outcome::Failed,
          1,
          {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kUnlock},
-         {{QStringLiteral("Arquivo informado \"/nonexistent/ibpt/TabelaIBPTaxRJ.csv\" não encontrando!"), kTitle,
+         {{QStringLiteral("Arquivo informado \"<arquivo>\" não encontrando!\r\nFalha no download de "
+                          "http://ibpt.example/ibpt/TabelaIBPTaxRJ.csv: o servidor respondeu com o status 404."),
+           kTitle, kErrorFlags}},
+         QStringLiteral("closed, button off, compact layout, timer off"),
+         kStarted},
+        {"no usable record: refused, the old table kept, the file not archived",
+         [](Stage& s) { s.writeTable("codigo;ex;tipo;descricao\r\nonly;three;\r\n"); },
+         1,
+         Outcome::Failed,
+         1,
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kUnlock},
+         {{refused(QStringLiteral("o arquivo \"%1\" não tem nenhum registro válido (1 linhas rejeitadas)")), kTitle,
            kErrorFlags}},
          QStringLiteral("closed, button off, compact layout, timer off"),
          kStarted},
-        {"no usable record",
-         [](Stage& s) { s.writeTable("codigo;ex;tipo;descricao\r\nonly;three;\r\n"); },
+        {"a table no newer than the store's: refused with both dates",
+         [](Stage& s) { s.ibpt = {2, QDate(2025, 3, 31)}; },
          1,
-         Outcome::NoRecords,
-         0,
-         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, QStringLiteral("archive at 10:00:02"), kUnlock},
-         {},
+         Outcome::Failed,
+         1,
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kUnlock},
+         {{refused(QStringLiteral("a vigência do arquivo \"%1\" termina em 31/03/2025, não depois da tabela ibpt "
+                                  "atual, que vence em 31/03/2025")),
+           kTitle, kErrorFlags}},
+         QStringLiteral("closed, button off, compact layout, timer off"),
+         kStarted},
+        {"a table of fewer than half the store's rows: refused with both counts",
+         [](Stage& s) { s.ibpt = {1000, QDate(2024, 2, 29)}; },
+         1,
+         Outcome::Failed,
+         1,
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kUnlock},
+         {{refused(QStringLiteral("o arquivo \"%1\" tem 3 registros, menos da metade dos 1000 da tabela ibpt atual")),
+           kTitle, kErrorFlags}},
          QStringLiteral("closed, button off, compact layout, timer off"),
          kStarted},
         {"a store outside the state: no fetch, no file read",
@@ -401,7 +436,10 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
         EXPECT_EQ(s.run().outcome(), c.outcome);
         EXPECT_EQ(s.run().exitCode(), c.exitCode);
         EXPECT_EQ(s.calls, c.calls);
-        EXPECT_EQ(s.dialogs.boxes, c.boxes);
+        QList<DialogRecorder::Box> boxes = s.dialogs.boxes;
+        for (DialogRecorder::Box& box : boxes)
+            box.text.replace(s.folder.path, QStringLiteral("<arquivo>"));
+        EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(s.view.summary(), c.view);
         EXPECT_EQ(s.view.captions, c.captions);
         if (!c.logged.isEmpty()) {

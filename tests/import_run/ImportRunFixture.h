@@ -43,6 +43,9 @@ protected:
     QStringList ibptCodes();
     QList<QVariantList> logRows(); // id, filial, local, inicio, final
     QStringList tableFolderEntries();
+    // Runs the import and checks that the table check refused the served file
+    // with this message (%1: the table file's path).
+    void expectRefused(const QString& what);
 
     std::unique_ptr<ScratchDatabases> dbs;
     QTemporaryDir programFolder;

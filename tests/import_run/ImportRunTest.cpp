@@ -4,6 +4,8 @@
 #include "import/window/AutoSizeLabel.h"
 #include "import/window/FrmImportaarquivoIbpt.h"
 #include "platform/core/MessageBoxFlags.h"
+#include "platform/core/RunLog.h"
+#include "platform/http/DownloadLimits.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -97,19 +99,57 @@ TEST_F(ImportRunFixture, TheWindowStartsTheRunByItselfAfterThreeSeconds)
     EXPECT_EQ(dialogs.boxes.size(), 2);
 }
 
-TEST_F(ImportRunFixture, AFileWithoutUsableRecordsEndsQuietlyAndIsArchived)
+// A table the check refuses ends the run like an error of the storing step:
+// its message in the error dialog, exit code 1, the store's table and the log
+// row as they were, and the file left unarchived for whoever looks.
+void ImportRunFixture::expectRefused(const QString& what)
 {
-    serveTable("codigo;ex;tipo;descricao\r\nonly;three;\r\n");
-    EXPECT_EQ(runImport(), 0);
-    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(runImport(), 1);
+    const QString tableFile = programFolder.filePath(QStringLiteral("ibpt/TabelaIBPTaxRJ.csv"));
+    const QList<DialogRecorder::Box> expected = {
+        {QStringLiteral("Tabela recusada: ") + what.arg(tableFile) +
+             QStringLiteral(". A tabela ibpt não foi alterada."),
+         kTitle, kErrorFlags},
+    };
+    EXPECT_EQ(dialogs.boxes, expected);
     EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0][3].isNull());
     EXPECT_TRUE(log[0][4].isNull());
-    ASSERT_EQ(tableFolderEntries().size(), 1);
-    EXPECT_NE(tableFolderEntries()[0], QStringLiteral("TabelaIBPTaxRJ.csv"));
+    EXPECT_EQ(tableFolderEntries(), QStringList{QStringLiteral("TabelaIBPTaxRJ.csv")});
     EXPECT_TRUE(smtp->messages().isEmpty());
+    EXPECT_FALSE(session->window().isVisible());
+}
+
+TEST_F(ImportRunFixture, AFileWithoutUsableRecordsIsRefused)
+{
+    // An error page answered with status 200.
+    serveTable("<!DOCTYPE html>\r\n<html><body>Servidor em manuten\xe7\xe3o</body></html>\r\n");
+    expectRefused(QStringLiteral("o arquivo \"%1\" não tem nenhum registro válido (1 linhas rejeitadas)"));
+}
+
+// The server sends no Content-Length and closes the connection halfway
+// through a line: the download cannot tell, the table check can.
+TEST_F(ImportRunFixture, ATableCutWithoutALengthIsRefusedByItsLastLine)
+{
+    const QByteArray whole = tableFile(300);
+    HttpTestServer::Answer cut{200, whole.left(whole.indexOf("\r\n10000150;") + 20), {}, false, -1};
+    cut.noLength = true;
+    http.setAnswer(kTablePath, cut);
+    expectRefused(QStringLiteral("a última linha do arquivo \"%1\" (linha 152) tem 4 campos e o cabeçalho tem 13; o "
+                                 "arquivo está cortado"));
+}
+
+TEST_F(ImportRunFixture, ATableWithJunkInEveryFieldIsRefused)
+{
+    QByteArray junk = tableFile(0);
+    for (int i = 0; i < 200; ++i)
+        junk += "@@;@@;@@;@@;@@;@@;@@;@@;@@;@@;@@;@@311;@@\r\n";
+    serveTable(junk);
+    expectRefused(
+        QStringLiteral("200 de 200 registros do arquivo \"%1\" (100,00%) têm tipo, alíquota ou data ilegível; "
+                       "o limite é 1,00%"));
 }
 
 TEST_F(ImportRunFixture, AStoreOutsideTheStateGetsTheGateMessageWithoutADownload)
@@ -139,14 +179,48 @@ TEST_F(ImportRunFixture, ADownloadAnswered404FailsOnTheMissingFileAndEndsWithExi
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const QString tableFile = programFolder.filePath(QStringLiteral("ibpt/TabelaIBPTaxRJ.csv"));
     EXPECT_EQ(dialogs.boxes[0],
-              (DialogRecorder::Box{QStringLiteral("Arquivo informado \"%1\" não encontrando!").arg(tableFile), kTitle,
-                                   kErrorFlags}));
+              (DialogRecorder::Box{QStringLiteral("Arquivo informado \"%1\" não encontrando!\r\nFalha no download de "
+                                                  "%2: o servidor respondeu com o status 404.")
+                                       .arg(tableFile, http.url(kTablePath)),
+                                   kTitle, kErrorFlags}));
     EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
     const QList<QVariantList> log = logRows();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0][3].isNull());
     EXPECT_EQ(tableFolderEntries(), QStringList()); // the 404 page is not kept
     EXPECT_FALSE(session->window().isVisible());
+}
+
+// A server that answers and then falls silent: the wait limit ends the
+// download, the dialog names the cause under the reader's message, and the
+// run's log has it with the address.
+TEST_F(ImportRunFixture, ADownloadThatStallsNamesItsCauseInTheDialogAndTheLog)
+{
+    RunLog runLog(programFolder.filePath(QStringLiteral("AtualizaIbpt.log")));
+    app.setLog(&runLog);
+    http.setAnswer(kTablePath, HttpTestServer::drip(tableFile(300), 1000, 5000));
+    createSession();
+    DownloadLimits limits;
+    limits.wait = std::chrono::seconds(1);
+    session->downloader().setLimits(limits);
+
+    EXPECT_EQ(runImport(), 1);
+    app.setLog(nullptr);
+    const QString cause =
+        QStringLiteral("o servidor parou de enviar dados por 1 s após 0 de %1 bytes").arg(tableFile(300).size());
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("Arquivo informado \"%1\" não encontrando!\r\nFalha no download de %2: %3.")
+                  .arg(programFolder.filePath(QStringLiteral("ibpt/TabelaIBPTaxRJ.csv")), http.url(kTablePath), cause));
+    QFile logFile(runLog.path());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(logFile.readAll())
+                    .contains(QStringLiteral("download ") + http.url(kTablePath) + QStringLiteral(": ") + cause));
+    EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
+    const QList<QVariantList> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0][3].isNull());
+    EXPECT_EQ(tableFolderEntries(), QStringList());
 }
 
 TEST_F(ImportRunFixture, AMailServerThatIsDownLeavesTableAndLogCompleteButNoConfirmationOrArchive)

@@ -25,6 +25,7 @@ public:
     QString path;
     QString cleanError;
     bool fetchResult = true;
+    QString failure; // why the fetch left no table file
 
     QString tableFilePath() const override { return path; }
     void CleanTableFolder() override
@@ -38,6 +39,7 @@ public:
         m_calls << QStringLiteral("fetch");
         return fetchResult;
     }
+    QString downloadFailure() const override { return failure; }
     void ArchiveTableFile(const QDateTime& now) override
     {
         m_calls << QStringLiteral("archive at ") + now.toString(QStringLiteral("HH:mm:ss"));
