@@ -251,7 +251,9 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          QStringLiteral("closed, button off, compact layout, timer off"),
          kStarted},
         {"a table no newer than the store's: refused with both dates",
-         [](Stage& s) { s.ibpt = {2, QDate(2025, 3, 31)}; },
+         [](Stage& s) {
+             s.ibpt = {2, QDate(2025, 3, 31)};
+         },
          1,
          Outcome::Failed,
          1,
@@ -262,7 +264,9 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          QStringLiteral("closed, button off, compact layout, timer off"),
          kStarted},
         {"a table of fewer than half the store's rows: refused with both counts",
-         [](Stage& s) { s.ibpt = {1000, QDate(2024, 2, 29)}; },
+         [](Stage& s) {
+             s.ibpt = {1000, QDate(2024, 2, 29)};
+         },
          1,
          Outcome::Failed,
          1,
