@@ -83,7 +83,8 @@ void freshDatabase(const QString& engine, bool trigger, int oldRows)
         }
         exec(db, QStringLiteral("ALTER TABLE ibpt ENGINE=%1").arg(engine));
         for (int i = 0; i < oldRows; ++i)
-            exec(db, QStringLiteral("INSERT INTO ibpt (codigo, tipo, datavenc) VALUES ('OLD%1', 0, '2024-12-31')").arg(i));
+            exec(db,
+                 QStringLiteral("INSERT INTO ibpt (codigo, tipo, datavenc) VALUES ('OLD%1', 0, '2024-12-31')").arg(i));
         if (trigger)
             exec(db, QStringLiteral("CREATE TRIGGER ibpt_maiuscula BEFORE INSERT ON ibpt FOR EACH ROW "
                                     "SET NEW.descricao = UPPER(NEW.descricao)"));
@@ -127,15 +128,27 @@ int main(int argc, char** argv)
                                 LocalTaxTable::kBusyLimitSeconds};
     const QStringList transaction{QStringLiteral("START TRANSACTION"), QStringLiteral("SELECT COUNT(*) FROM ibpt")};
     const Case cases[] = {
-        {"copy, MyISAM, LOCK TABLES READ", QStringLiteral("MyISAM"), false, {QStringLiteral("LOCK TABLES ibpt READ")},
+        {"copy, MyISAM, LOCK TABLES READ",
+         QStringLiteral("MyISAM"),
+         false,
+         {QStringLiteral("LOCK TABLES ibpt READ")},
          now},
         {"copy, InnoDB, a transaction that read ibpt", QStringLiteral("InnoDB"), false, transaction, now},
-        {"copy, MyISAM, a backup's FLUSH TABLES WITH READ LOCK", QStringLiteral("MyISAM"), false,
-         {QStringLiteral("FLUSH TABLES WITH READ LOCK")}, now},
-        {"in place, InnoDB with a trigger, LOCK TABLES READ", QStringLiteral("InnoDB"), true,
-         {QStringLiteral("LOCK TABLES ibpt READ")}, now},
-        {"copy, InnoDB, a transaction that read ibpt; one 60 s wait as before", QStringLiteral("InnoDB"), false,
-         transaction, {60, 0, 60}},
+        {"copy, MyISAM, a backup's FLUSH TABLES WITH READ LOCK",
+         QStringLiteral("MyISAM"),
+         false,
+         {QStringLiteral("FLUSH TABLES WITH READ LOCK")},
+         now},
+        {"in place, InnoDB with a trigger, LOCK TABLES READ",
+         QStringLiteral("InnoDB"),
+         true,
+         {QStringLiteral("LOCK TABLES ibpt READ")},
+         now},
+        {"copy, InnoDB, a transaction that read ibpt; one 60 s wait as before",
+         QStringLiteral("InnoDB"),
+         false,
+         transaction,
+         {60, 0, 60}},
     };
     std::printf("# another session holds ibpt for %d s; %d rows replace 100; a reader queries every 20 ms\n",
                 holdSeconds, rows);
