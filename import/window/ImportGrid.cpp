@@ -2,14 +2,25 @@
 #include "import/window/ImportGrid.h"
 
 #include "platform/core/Application.h"
+#include "platform/core/DialogPresenter.h"
+#include "platform/core/MessageBoxFlags.h"
 #include "platform/db/MyConnection.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlTableModel>
+
+namespace {
+
+// The confirmation before a row is deleted: OK and Cancel, Cancel the default.
+const QString kDeleteQuestion = QStringLiteral("Excluir registro?");
+const QString kDeleteCaption = QStringLiteral("Confirmação");
+constexpr unsigned kDeleteQuestionFlags =
+    MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion | MessageBoxFlags::DefaultButton2;
+
+} // namespace
 
 const QList<ImportGrid::Column>& ImportGrid::columns()
 {
@@ -28,12 +39,6 @@ const QList<ImportGrid::Column>& ImportGrid::columns()
         {"fonte", QStringLiteral("Fonte"), 169},
     };
     return list;
-}
-
-const QString& ImportGrid::deleteQuestion()
-{
-    static const QString text = QStringLiteral("Excluir registro?");
-    return text;
 }
 
 ImportGrid::ImportGrid(Application& app, QWidget* parent) : QTableView(parent), m_app(app)
@@ -108,12 +113,7 @@ void ImportGrid::keyPressEvent(QKeyEvent* event)
 
 bool ImportGrid::confirmDelete()
 {
-    if (m_confirmDelete)
-        return m_confirmDelete();
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmação"), deleteQuestion(),
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+    return m_app.dialogs().question(kDeleteQuestion, kDeleteCaption, kDeleteQuestionFlags) == MessageBoxFlags::IdOk;
 }
 
 void ImportGrid::deleteCurrentRow()

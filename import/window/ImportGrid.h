@@ -4,15 +4,14 @@
 #include <QString>
 #include <QTableView>
 
-#include <functional>
-
 class Application;
 class QSqlTableModel;
 
 // The data grid of the import window over the local table ibpt: twelve of its
 // columns in a fixed order, with their titles and widths, whole-row selection
 // that stays visible without focus, no editing, and deletion of the current
-// row with the Delete key after a confirmation.
+// row with Ctrl+Delete (the window swallows the exact combination) after a
+// confirmation asked through the application's dialog presenter.
 class ImportGrid : public QTableView
 {
     Q_OBJECT
@@ -31,13 +30,7 @@ public:
     // table is opened, closed or refreshed.
     void bind(QSqlTableModel* table);
 
-    // Asks before a row is deleted; answers true to delete.
-    using Confirm = std::function<bool()>;
-    void setConfirmDelete(Confirm confirm) { m_confirmDelete = std::move(confirm); }
-
     void moveToFirstRow();
-
-    static const QString& deleteQuestion();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,5 +42,4 @@ private:
 
     Application& m_app;
     QSqlTableModel* m_table = nullptr;
-    Confirm m_confirmDelete;
 };

@@ -19,8 +19,17 @@ bool Application::guard(const std::function<void()>& handler)
         showException(e.message());
     } catch (const std::exception& e) {
         showException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        // Anything else thrown (by a library, or a value thrown by mistake)
+        // must not reach Qt's event loop either, which would end the program.
+        showException(unknownFailureText());
     }
     return false;
+}
+
+QString Application::unknownFailureText()
+{
+    return QStringLiteral("Erro interno inesperado, sem descrição");
 }
 
 QString Application::errorDialogText(const QString& message)

@@ -24,12 +24,12 @@ public:
     void setLog(RunLog* log) { m_log = log; }
     void log(const QString& line) const;
 
-    bool showMainForm() const { return m_showMainForm; }
-    void setShowMainForm(bool show) { m_showMainForm = show; }
-
     // Runs an event handler; an exception leaving it is shown in the default
     // error dialog and processing goes on. Returns false when one was caught.
+    // This is the one place that catches what the handlers throw; what is not
+    // an exception of ours or the standard's is shown as unknownFailureText().
     bool guard(const std::function<void()>& handler);
+    static QString unknownFailureText();
 
     // The default error dialog: the message with a full stop appended when its
     // last character sorts after '.', the title as caption, an error icon.
@@ -51,7 +51,6 @@ private:
     DialogPresenter& m_dialogs;
     RunLog* m_log = nullptr;
     QString m_title;
-    bool m_showMainForm = true;
     bool m_terminateRequested = false;
     int m_exitCode = 0;
 };

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/shell/AppInstances.h"
 
-#include "platform/shell/AppInstancesRegistration.h"
-
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include <cstdio>
@@ -60,14 +56,6 @@ QString TAppInstances::keyFor(const QString& executablePath)
         path = info.absoluteFilePath();
     const QByteArray hash = QCryptographicHash::hash(path.toLower().toUtf8(), QCryptographicHash::Sha1);
     return QStringLiteral("ibpt-instances-") + QString::fromLatin1(hash.toHex().left(32));
-}
-
-QString TAppInstances::runtimeFolder()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
 }
 
 bool TAppInstances::isFirst() const

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/shell/AppInstancesRegistration.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-
-class AppInstancesRegistration;
 
 // The single-instance guard. The processes started from one executable path
 // (compared case-insensitively) share a list whose first entry is the process
@@ -17,7 +17,7 @@ class AppInstancesRegistration;
 // and ends. The operating system releases the lock of a process that crashes
 // or is killed, so no stale entry blocks later starts; copies in different
 // folders use different keys and never see each other.
-class TAppInstances : public QObject
+class TAppInstances : public QObject, public AppInstancesRegistration::Guard
 {
     Q_OBJECT
 public:
@@ -41,7 +41,7 @@ public:
     void setEndProcess(EndProcess action) { m_endProcess = std::move(action); }
 
     // An inactive guard neither ends its own process nor keeps others out.
-    bool active() const { return m_active; }
+    bool active() const override { return m_active; }
     void setActive(bool active) { m_active = active; }
 
     // Looks up this process in the list. When another live process of the
@@ -55,12 +55,9 @@ public:
 
     // The key of the shared list for an executable path.
     static QString keyFor(const QString& executablePath);
-    // The folder holding the lock files and sockets (per user).
-    static QString runtimeFolder();
 
     // Called by the registration when a later process asks.
-    bool answerActive() const { return m_active; }
-    void activate(const QStringList& commandLine);
+    void activate(const QStringList& commandLine) override;
 
 private:
     std::shared_ptr<AppInstancesRegistration> m_registration;

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/shell/AppInstancesRegistration.h"
 
-#include "platform/shell/AppInstances.h"
-
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -33,6 +33,14 @@ void clearRegistry()
 
 } // namespace
 
+QString AppInstancesRegistration::runtimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
+}
+
 std::shared_ptr<AppInstancesRegistration> AppInstancesRegistration::forKey(const QString& key)
 {
     auto& entries = registry();
@@ -47,8 +55,8 @@ std::shared_ptr<AppInstancesRegistration> AppInstancesRegistration::forKey(const
 }
 
 AppInstancesRegistration::AppInstancesRegistration(const QString& key)
-    : m_lockPath(TAppInstances::runtimeFolder() + QLatin1Char('/') + key + QStringLiteral(".lock")),
-      m_socketPath(TAppInstances::runtimeFolder() + QLatin1Char('/') + key + QStringLiteral(".sock")),
+    : m_lockPath(runtimeFolder() + QLatin1Char('/') + key + QStringLiteral(".lock")),
+      m_socketPath(runtimeFolder() + QLatin1Char('/') + key + QStringLiteral(".sock")),
       m_lock(std::make_unique<QLockFile>(m_lockPath))
 {
     // A live first process may hold its entry for days; only a dead holder
@@ -119,9 +127,9 @@ void AppInstancesRegistration::serve(QLocalSocket* socket)
         }
         // Only an entry whose guards are all inactive lets the other process
         // go on; with no guard left this process is about to end anyway.
-        TAppInstances* guard = nullptr;
-        for (TAppInstances* g : std::as_const(m_guards)) {
-            if (g->answerActive()) {
+        Guard* guard = nullptr;
+        for (Guard* g : std::as_const(m_guards)) {
+            if (g->active()) {
                 guard = g;
                 break;
             }
@@ -165,12 +173,12 @@ AppInstancesRegistration::Answer AppInstancesRegistration::askFirst(const QStrin
     }
 }
 
-void AppInstancesRegistration::attach(TAppInstances* guard)
+void AppInstancesRegistration::attach(Guard* guard)
 {
     m_guards.append(guard);
 }
 
-void AppInstancesRegistration::detach(TAppInstances* guard)
+void AppInstancesRegistration::detach(Guard* guard)
 {
     m_guards.removeAll(guard);
 }

@@ -11,7 +11,6 @@
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
-class TAppInstances;
 
 // One process's entry in the list of running processes of one executable
 // path. Being first means holding the path's lock file; the first process
@@ -22,6 +21,20 @@ class AppInstancesRegistration : public QObject
     Q_OBJECT
 public:
     enum class Answer { BecameFirst, Active, Inactive, NoAnswer };
+
+    // A guard attached to the entry, as the entry sees it when a later
+    // process asks (TAppInstances is one).
+    class Guard
+    {
+    public:
+        virtual ~Guard() = default;
+        virtual bool active() const = 0;
+        // Brings the process to the front and takes the later one's command line.
+        virtual void activate(const QStringList& commandLine) = 0;
+    };
+
+    // The folder holding the lock files and sockets (per user).
+    static QString runtimeFolder();
 
     // The process's entry for the path, entered on first use.
     static std::shared_ptr<AppInstancesRegistration> forKey(const QString& key);
@@ -36,8 +49,8 @@ public:
     // front and receives the command line. Gives up after timeoutMs.
     Answer askFirst(const QStringList& commandLine, int timeoutMs);
 
-    void attach(TAppInstances* guard);
-    void detach(TAppInstances* guard);
+    void attach(Guard* guard);
+    void detach(Guard* guard);
 
 private:
     explicit AppInstancesRegistration(const QString& key);
@@ -48,5 +61,5 @@ private:
     QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
-    QList<TAppInstances*> m_guards;
+    QList<Guard*> m_guards;
 };

@@ -5,24 +5,49 @@
 
 #include <QMessageBox>
 
-void QtDialogPresenter::messageBox(const QString& text, const QString& caption, unsigned flags)
+namespace {
+
+QMessageBox::Icon iconFor(unsigned flags)
 {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (flags & MessageBoxFlags::IconMask) {
     case MessageBoxFlags::IconError:
-        icon = QMessageBox::Critical;
-        break;
+        return QMessageBox::Critical;
+    case MessageBoxFlags::IconQuestion:
+        return QMessageBox::Question;
     case MessageBoxFlags::IconExclamation:
-        icon = QMessageBox::Warning;
-        break;
+        return QMessageBox::Warning;
     case MessageBoxFlags::IconInformation:
-        icon = QMessageBox::Information;
-        break;
+        return QMessageBox::Information;
     default:
-        break;
+        return QMessageBox::NoIcon;
     }
-    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+}
+
+int show(const QString& text, const QString& caption, unsigned flags, QMessageBox::StandardButton first,
+         QMessageBox::StandardButton second)
+{
+    QMessageBox box(iconFor(flags), caption, text, first | second);
+    if (second != QMessageBox::NoButton)
+        box.setDefaultButton(flags & MessageBoxFlags::DefaultButton2 ? second : first);
     if (flags & MessageBoxFlags::TopMost)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.exec();
+    return box.exec();
+}
+
+} // namespace
+
+void QtDialogPresenter::messageBox(const QString& text, const QString& caption, unsigned flags)
+{
+    show(text, caption, flags, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+int QtDialogPresenter::question(const QString& text, const QString& caption, unsigned flags)
+{
+    if ((flags & MessageBoxFlags::ButtonsMask) == MessageBoxFlags::YesNo)
+        return show(text, caption, flags, QMessageBox::Yes, QMessageBox::No) == QMessageBox::Yes
+                   ? MessageBoxFlags::IdYes
+                   : MessageBoxFlags::IdNo;
+    return show(text, caption, flags, QMessageBox::Ok, QMessageBox::Cancel) == QMessageBox::Ok
+               ? MessageBoxFlags::IdOk
+               : MessageBoxFlags::IdCancel;
 }

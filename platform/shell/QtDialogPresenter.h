@@ -9,4 +9,5 @@ class QtDialogPresenter : public DialogPresenter
 {
 public:
     void messageBox(const QString& text, const QString& caption, unsigned flags) override;
+    int question(const QString& text, const QString& caption, unsigned flags) override;
 };

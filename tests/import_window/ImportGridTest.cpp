@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/window/ImportGrid.h"
 #include "platform/core/Exception.h"
+#include "platform/core/MessageBoxFlags.h"
 #include "tests/import_window/ImportWindowFixture.h"
 
 #include <QHeaderView>
@@ -108,11 +109,9 @@ TEST_F(ImportGridFixture, CtrlDeleteIsSwallowedOtherCtrlDeletesAskForConfirmatio
 {
     w->openTable();
     w->moveToFirstRow();
-    int asked = 0;
-    w->DBGrid1->setConfirmDelete([&] {
-        ++asked;
-        return false;
-    });
+    const DialogRecorder::Box question{QStringLiteral("Excluir registro?"), QStringLiteral("Confirmação"),
+                                       MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion |
+                                           MessageBoxFlags::DefaultButton2};
     struct Case
     {
         const char* name;
@@ -128,25 +127,23 @@ TEST_F(ImportGridFixture, CtrlDeleteIsSwallowedOtherCtrlDeletesAskForConfirmatio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        asked = 0;
+        dialogs.boxes.clear();
+        // Unanswered, the question gets its default button: Cancel.
         QTest::keyClick(w->DBGrid1, Qt::Key_Delete, c.modifiers);
-        EXPECT_EQ(asked, c.asks ? 1 : 0);
+        EXPECT_EQ(dialogs.boxes, c.asks ? QList<DialogRecorder::Box>{question} : QList<DialogRecorder::Box>{});
     }
     EXPECT_EQ(storedRows(), 3);
-    EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
 TEST_F(ImportGridFixture, ConfirmedDeleteRemovesTheRowDeclinedKeepsIt)
 {
     w->openTable();
     w->moveToFirstRow();
-    bool answer = false;
-    w->DBGrid1->setConfirmDelete([&] { return answer; });
+    dialogs.answers = {MessageBoxFlags::IdCancel, MessageBoxFlags::IdOk};
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     QTest::keyClick(w->DBGrid1, Qt::Key_Delete, ctrlShift);
     EXPECT_EQ(storedRows(), 3);
 
-    answer = true;
     QTest::keyClick(w->DBGrid1, Qt::Key_Delete, ctrlShift);
     EXPECT_EQ(storedRows(), 2);
     EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("select count(*) from ibpt where codigo = '01012100'")).toInt(),
@@ -154,7 +151,8 @@ TEST_F(ImportGridFixture, ConfirmedDeleteRemovesTheRowDeclinedKeepsIt)
     EXPECT_EQ(w->mytblIBPT->rowCount(), 2);
     EXPECT_EQ(w->DBGrid1->currentIndex().row(), 0);
     EXPECT_EQ(w->DBGrid1->currentIndex().data().toString(), QStringLiteral("02011000"));
-    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_TRUE(dialogs.answers.isEmpty());
 }
 
 TEST_F(ImportGridFixture, AMissingTableIsADatabaseErrorAndLeavesTheDatasetClosed)

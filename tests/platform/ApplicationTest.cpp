@@ -37,12 +37,15 @@ TEST(Application, GuardShowsTheExceptionWithTitleAndErrorIconAndGoesOn)
 
     EXPECT_FALSE(app.guard([] { throw EDatabaseError(QStringLiteral("Access denied for user 'x'")); }));
     EXPECT_FALSE(app.guard([] { throw std::runtime_error("plain"); }));
+    EXPECT_FALSE(app.guard([] { throw 42; }));
     EXPECT_TRUE(app.guard([] {}));
 
     const QList<DialogRecorder::Box> expected = {
         {QStringLiteral("Access denied for user 'x'"), QStringLiteral("Atualização de Ibpt"),
          MessageBoxFlags::Ok | MessageBoxFlags::IconError},
         {QStringLiteral("plain."), QStringLiteral("Atualização de Ibpt"),
+         MessageBoxFlags::Ok | MessageBoxFlags::IconError},
+        {QStringLiteral("Erro interno inesperado, sem descrição."), QStringLiteral("Atualização de Ibpt"),
          MessageBoxFlags::Ok | MessageBoxFlags::IconError},
     };
     EXPECT_EQ(dialogs.boxes, expected);

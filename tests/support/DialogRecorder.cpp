@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/DialogRecorder.h"
 
+#include "platform/core/MessageBoxFlags.h"
+
 #include <ostream>
 
 void DialogRecorder::messageBox(const QString& text, const QString& caption, unsigned flags)
@@ -8,6 +10,17 @@ void DialogRecorder::messageBox(const QString& text, const QString& caption, uns
     boxes.append({text, caption, flags});
     if (whileOpen)
         whileOpen(boxes.back());
+}
+
+int DialogRecorder::question(const QString& text, const QString& caption, unsigned flags)
+{
+    messageBox(text, caption, flags);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    const bool yesNo = (flags & MessageBoxFlags::ButtonsMask) == MessageBoxFlags::YesNo;
+    if (flags & MessageBoxFlags::DefaultButton2)
+        return yesNo ? MessageBoxFlags::IdNo : MessageBoxFlags::IdCancel;
+    return yesNo ? MessageBoxFlags::IdYes : MessageBoxFlags::IdOk;
 }
 
 std::ostream& operator<<(std::ostream& os, const DialogRecorder::Box& box)
