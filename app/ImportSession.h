@@ -26,9 +26,9 @@ class TFrmImportaarquivoIbpt;
 class TaskbarEntry;
 
 // One import window with everything it owns: the reader, the downloader, the
-// mail sender, the table-folder steps, the local table, the update log and
-// the run. Its button's click is one attempt of the run; when the run ends
-// early, the window closes once the error has been shown, so the program can end.
+// mail sender and the report sender over it, the table-folder steps, the local
+// table, the update log, the store's values and the run. Its button's click is one attempt of the run; when the run
+// ends early, the window closes once the error has been shown, so the program can end.
 class ImportSession
 {
 public:
@@ -45,10 +45,8 @@ public:
     int exec();
 
     TFrmImportaarquivoIbpt& window() { return *m_window; }
-    const ImportRun& run() const { return *m_run; }
     TDownloader& downloader() { return m_downloader; }
     TMailSender& mailSender() { return m_mail; }
-    TIBPTax& reader() { return m_reader; }
 
 private:
     Application& m_app;

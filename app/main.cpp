@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     DM.DataModuleCreate();
 
     TrayIconEx tray(taskbar);
-    TfrmSairBackup frmSairBackup(app, DM.tbconfiguracao, tray);
+    TfrmSairBackup frmSairBackup(DM.tbconfiguracao, tray);
     UpdateCheck check(app, DM.MyGerenciamento, DM.MyLocal, tray, [&] {
         ImportSession session(
             app, DM, taskbar, builtIn, programFolder, std::make_unique<TAppInstances>(),

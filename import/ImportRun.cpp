@@ -57,15 +57,15 @@ QString reportNotSentNote(const TImportRun& run)
         .arg(totalRecordsText(run), run.TotalRecords == 1 ? QStringLiteral("registro") : QStringLiteral("registros"));
 }
 
-} // namespace
-
-ImportRun::ImportRun(Services services) : m_s(std::move(services)) {}
-
-QString ImportRun::progressText(double total, int index)
+QString progressText(double total, int index)
 {
     return QStringLiteral("Total de Registro para Atulizar ") + RegionalFormats::generalNumber(total) +
            QStringLiteral(" / Resgistros Atualizados : ") + QString::number(index);
 }
+
+} // namespace
+
+ImportRun::ImportRun(Services services) : m_s(std::move(services)) {}
 
 QTime ImportRun::timeOfDay() const
 {
@@ -192,7 +192,6 @@ void ImportRun::btn1Click()
     step(QStringLiteral("11 create ibpt_old"));
     m_s.table.createOldTable();
     m_run.TotalRecords = 0;
-    m_run.LastIndexValue = 0;
 
     // A store outside the state has no table file to read: it goes straight
     // to the state gate instead of failing on a file this run never fetched.
@@ -348,7 +347,6 @@ void ImportRun::reportProgress(int index, bool last)
 {
     m_run.CurrentIndex = index;
     m_run.LastIndex = index;
-    m_run.LastIndexValue = index;
     // Painting is throttled; the last text is always painted, so it is exact.
     const qint64 nowMs = m_paintClock.elapsed();
     if (!last && m_lastPaintMs >= 0 && nowMs - m_lastPaintMs < kProgressPaintMs)

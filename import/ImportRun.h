@@ -69,9 +69,6 @@ public:
 
     const TImportRun& state() const { return m_run; }
     Outcome outcome() const { return m_outcome; }
-    // True once the run got past re-opening the central connection: from then
-    // on it never starts again.
-    bool started() const { return m_outcome != Outcome::NotStarted && m_outcome != Outcome::Reconnecting; }
     // The program's exit code for the run as it stands: 1 for a run that
     // ended early, 0 otherwise.
     int exitCode() const;
@@ -79,8 +76,6 @@ public:
     // What the report prints, formatted from the run's state as the window
     // shows it.
     ReportValues reportValues() const;
-
-    static QString progressText(double total, int index);
 
 private:
     void step(const QString& what);

@@ -3,8 +3,9 @@
 
 #include <QString>
 
-// TImportRun, the state of one import run, one per import window: written by the run,
-// read by the update log and the report mail.
+// TImportRun, the state of one import run, one per import window: written only
+// by the run, which formats the window's captions and the report from it and
+// hands its counts to the update log.
 struct TImportRun
 {
     QString StoreState;
@@ -14,7 +15,6 @@ struct TImportRun
     double EndTime = 0;
     double Elapsed = 0; // EndTime - StartTime, not corrected for midnight
     double TotalRecords = 0;
-    qint32 CurrentIndex = 0;
+    qint32 CurrentIndex = 0; // the row last handed over for storing
     qint32 LastIndex = 0;
-    double LastIndexValue = 0; // the same index kept as a double
 };

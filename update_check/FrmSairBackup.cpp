@@ -2,11 +2,9 @@
 #include "update_check/FrmSairBackup.h"
 
 #include "data_module/StoreConfiguration.h"
-#include "platform/core/Application.h"
 #include "platform/shell/TrayIconEx.h"
 
-TfrmSairBackup::TfrmSairBackup(Application& app, const StoreConfiguration& store, TrayIconEx& tray)
-    : m_app(app), m_store(store), m_tray(tray)
+TfrmSairBackup::TfrmSairBackup(const StoreConfiguration& store, TrayIconEx& tray) : m_store(store), m_tray(tray)
 {
     setObjectName(QStringLiteral("frmSairBackup"));
     FormCreate();
@@ -24,9 +22,6 @@ void TfrmSairBackup::FormCreate()
 {
     hide();
     setWindowState(Qt::WindowMinimized);
-    m_tray.Active = true;
-    m_tray.Animated = true;
     m_tray.setHideForm(true);
-    m_app.setShowMainForm(false);
     setWindowTitle(captionFor(m_store.nome()));
 }

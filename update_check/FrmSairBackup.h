@@ -3,9 +3,7 @@
 
 #include <QWidget>
 
-class Application;
 class StoreConfiguration;
-class TaskbarEntry;
 class TrayIconEx;
 
 // The main window. It is never shown: it carries the update check's timer and
@@ -13,13 +11,12 @@ class TrayIconEx;
 class TfrmSairBackup : public QWidget
 {
 public:
-    TfrmSairBackup(Application& app, const StoreConfiguration& store, TrayIconEx& tray);
+    TfrmSairBackup(const StoreConfiguration& store, TrayIconEx& tray);
 
     void FormCreate();
     static QString captionFor(const QString& storeName);
 
 private:
-    Application& m_app;
     const StoreConfiguration& m_store;
     TrayIconEx& m_tray;
 };

@@ -61,18 +61,13 @@ void UpdateCheck::check()
     int exitCode = 0;
     if (importDue()) {
         tmr1.stop();
-        m_app.setShowMainForm(true);
         exitCode = m_importWindow();
         WorkingSet::trim();
         m_app.processMessages();
         // Idle state: the taskbar entry comes back before everything ends.
-        m_tray.Animated = false;
         m_tray.setHideForm(false);
-        m_tray.Enabled = false;
     }
-    m_tray.Animated = true;
     m_tray.setHideForm(true);
-    m_tray.Enabled = true;
     m_completed = true;
     m_app.terminate(exitCode);
 }

@@ -305,11 +305,6 @@ void TFrmImportaarquivoIbpt::closeTable()
         mytblIBPT->clear();
 }
 
-void TFrmImportaarquivoIbpt::refreshTable()
-{
-    openTable();
-}
-
 bool TFrmImportaarquivoIbpt::tableOpen() const
 {
     return mytblIBPT && !mytblIBPT->tableName().isEmpty();

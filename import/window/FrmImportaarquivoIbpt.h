@@ -49,10 +49,9 @@ public:
     void showModal();
 
     // The table dataset mytblIBPT; it stays closed until the run opens it.
-    // Opening and refreshing raise EDatabaseError with the client's text.
+    // Opening raises EDatabaseError with the client's text.
     void openTable();
     void closeTable();
-    void refreshTable();
     bool tableOpen() const;
 
     // The grid stops repainting while the table is refilled; resuming moves

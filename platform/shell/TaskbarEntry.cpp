@@ -13,9 +13,3 @@ void TaskbarEntry::showEntry()
     setWindowState(Qt::WindowMinimized);
     show();
 }
-
-void TaskbarEntry::bringToFront()
-{
-    if (isVisible())
-        showEntry();
-}

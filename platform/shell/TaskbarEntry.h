@@ -14,5 +14,4 @@ public:
 
     void showEntry();
     void hideEntry() { hide(); }
-    void bringToFront();
 };

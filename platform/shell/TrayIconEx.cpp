@@ -5,7 +5,6 @@
 
 void TrayIconEx::setHideForm(bool hide)
 {
-    m_hideForm = hide;
     if (hide)
         m_taskbar.hideEntry();
     else

@@ -3,22 +3,17 @@
 
 class TaskbarEntry;
 
-// The main window's notification-area component. It has no icon image, so it
-// never shows an icon; what the program relies on is HideForm hiding and
-// restoring the application's taskbar window.
+// The main window's notification-area component. It has no icon image and no
+// icon list, so it never shows or animates an icon, and its other switches
+// have no effect; what the program relies on is HideForm hiding and restoring
+// the application's taskbar window.
 class TrayIconEx
 {
 public:
     explicit TrayIconEx(TaskbarEntry& taskbar) : m_taskbar(taskbar) {}
 
-    bool Active = false;
-    bool Animated = false; // stays without effect: there is no icon list
-    bool Enabled = false;
-
-    bool HideForm() const { return m_hideForm; }
     void setHideForm(bool hide);
 
 private:
     TaskbarEntry& m_taskbar;
-    bool m_hideForm = false;
 };

@@ -82,9 +82,8 @@ TEST_F(DataModuleTest, OpensBothConnectionsAndReadsTheLowestConfigurationRow)
     // The main window that follows the data module: hidden, caption ending in the store's name.
     TaskbarEntry taskbar(app.title());
     TrayIconEx tray(taskbar);
-    TfrmSairBackup window(app, dm->tbconfiguracao, tray);
+    TfrmSairBackup window(dm->tbconfiguracao, tray);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(app.showMainForm());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Atualizado 11-12-2023 / 19:30  - Nome do Usuario :  - Loja Ça"));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/RunLog.h"
 #include "tests/import_run/RecordingImportView.h"
 #include "tests/import_run/RunStandIns.h"
+#include "tests/import_run/RunTableFile.h"
 #include "tests/support/DialogRecorder.h"
 
 #include <QFile>
@@ -44,16 +45,6 @@ const DialogRecorder::Box kDoneBox{QStringLiteral("Concluido com Sucesso\r\n"), 
                                    MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost};
 const DialogRecorder::Box kGateBox{QStringLiteral("Tabela em Vigencia\r\n"), kCaption,
                                    MessageBoxFlags::Ok | MessageBoxFlags::IconInformation | MessageBoxFlags::TopMost};
-
-QByteArray tableFile(int records)
-{
-    QByteArray out = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
-                     "vigenciafim;chave;versao;fonte\r\n";
-    for (int i = 0; i < records; ++i)
-        out += QByteArray::number(10000000 + i) +
-               ";;0;\"Produto\";4.20;12.50;18.00;0.00;01/02/2025;31/03/2025;A1B2C3;25.1.B;IBPT/empresometro.com.br\r\n";
-    return out;
-}
 
 // One run with its stand-ins. The clock starts at `clockStart` and moves on
 // 1.5 s at each reading: the log's start, the start time, the end time and the
@@ -308,6 +299,15 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kUnlock},
          {{QStringLiteral("Duplicate entry '10000001' for key 'codigo_unico'"), kTitle, kErrorFlags}},
+         QStringLiteral("closed, button off, result layout, timer off"),
+         storingFailed},
+        {"storing threw what is not an exception class",
+         [](Stage& s) { s.table.failAt = 1; },
+         1,
+         Outcome::Failed,
+         1,
+         {kReopen, kClean, kLogStart, kFetch, kOldTable, kReplace},
+         {{QStringLiteral("Erro interno inesperado, sem descrição."), kTitle, kErrorFlags}},
          QStringLiteral("closed, button off, result layout, timer off"),
          storingFailed},
         {"log completion failed",

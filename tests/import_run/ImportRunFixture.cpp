@@ -2,7 +2,6 @@
 #include "tests/import_run/ImportRunFixture.h"
 
 #include "import/window/FrmImportaarquivoIbpt.h"
-#include "platform/core/AnsiText.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,29 +39,6 @@ void ImportRunFixture::TearDown()
 {
     session.reset();
     dm.reset();
-}
-
-QByteArray ImportRunFixture::dataLine(const QString& code, int tipo, const QString& description)
-{
-    return AnsiText::encode(
-        QStringLiteral(
-            "%1;;%2;\"%3\";4.20;12.50;18.00;0.00;01/02/2025;31/03/2025;A1B2C3;25.1.B;IBPT/empresometro.com.br")
-            .arg(code)
-            .arg(tipo)
-            .arg(description));
-}
-
-QByteArray ImportRunFixture::tableFile(int records, const QString& version)
-{
-    QByteArray out = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
-                     "vigenciafim;chave;versao;fonte\r\n";
-    for (int i = 0; i < records; ++i) {
-        QByteArray line =
-            dataLine(QStringLiteral("%1").arg(10000000 + i), i % 3, QStringLiteral("Produto ação; nº %1").arg(i));
-        line.replace("25.1.B", version.toLatin1());
-        out += line + "\r\n";
-    }
-    return out;
 }
 
 void ImportRunFixture::serveTable(const QByteArray& content)

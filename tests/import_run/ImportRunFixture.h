@@ -6,6 +6,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/BuiltInValues.h"
 #include "platform/shell/TaskbarEntry.h"
+#include "tests/import_run/RunTableFile.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/ScratchDatabases.h"
@@ -29,10 +30,6 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
-
-    // A table file of n records (Windows-1252, CRLF), valid to 31/03/2025.
-    static QByteArray tableFile(int records, const QString& version = QStringLiteral("25.1.B"));
-    static QByteArray dataLine(const QString& code, int tipo, const QString& description);
 
     void serveTable(const QByteArray& content);
     // Builds the data module and the window, then runs the import to its end.

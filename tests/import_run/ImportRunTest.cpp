@@ -6,6 +6,7 @@
 #include "platform/core/MessageBoxFlags.h"
 #include "platform/core/RunLog.h"
 #include "platform/http/DownloadLimits.h"
+#include "tests/support/TestPorts.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -225,7 +226,7 @@ TEST_F(ImportRunFixture, ADownloadThatStallsNamesItsCauseInTheDialogAndTheLog)
 
 TEST_F(ImportRunFixture, AMailServerThatIsDownLeavesTableAndLogCompleteButNoConfirmationOrArchive)
 {
-    smtpPort = QString::number(SmtpTestServer::unusedPort());
+    smtpPort = QString::number(TestPorts::unused());
     serveTable(tableFile(20));
     EXPECT_EQ(runImport(), 1);
     // The mail's error as it was, and what the store needs to know besides.
@@ -294,7 +295,7 @@ TEST_F(ImportRunFixture, TheCentralServerDownAtTheStartIsRetriedOneDialogAtATime
     serveTable(tableFile(3));
     createSession();
     const int goodPort = dm->MyGerenciamento.port();
-    dm->MyGerenciamento.setPort(SmtpTestServer::unusedPort());
+    dm->MyGerenciamento.setPort(TestPorts::unused());
     dialogs.whileOpen = [&](const DialogRecorder::Box& box) {
         if (box.caption != kTitle)
             return;

@@ -54,7 +54,8 @@ class StandInTable : public TaxTableStore
 public:
     explicit StandInTable(QStringList& calls) : m_calls(calls) {}
 
-    // The index of the row whose storing fails, with the client's text.
+    // The index of the row whose storing fails, with the client's text; with
+    // no text, something that is not an exception class is thrown.
     int failAt = -1;
     QString failure;
 
@@ -63,6 +64,8 @@ public:
     {
         m_calls << QStringLiteral("replace ibpt");
         for (int i = 0; i < reader.Itens().Count(); ++i) {
+            if (i == failAt && failure.isEmpty())
+                throw i;
             if (i == failAt)
                 throw EDatabaseError(failure);
             progress(i);

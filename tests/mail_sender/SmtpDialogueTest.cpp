@@ -3,6 +3,7 @@
 #include "platform/mail/MailSender.h"
 #include "platform/mail/SmtpError.h"
 #include "tests/support/SmtpTestServer.h"
+#include "tests/support/TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(SmtpDialogue, WrongPasswordFailsLoginAfterThreeConnections)
 TEST(SmtpDialogue, UnreachableServerShowsTheSocketErrorWithAFullStop)
 {
     TMailSender sender;
-    prepare(sender, SmtpTestServer::unusedPort());
+    prepare(sender, TestPorts::unused());
     const std::string message = sendResult(sender);
     EXPECT_EQ(message, "SMTP Error: Unable to Login.\r\n111 - Connection refused");
     EXPECT_EQ(Application::errorDialogText(QString::fromStdString(message)).toStdString(),

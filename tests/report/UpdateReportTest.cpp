@@ -5,6 +5,7 @@
 #include "platform/mail/SmtpError.h"
 #include "tests/report/ReportMailFixture.h"
 #include "tests/support/SmtpTestServer.h"
+#include "tests/support/TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ TEST(UpdateReport, ContentIsClearedAfterAFailedSend)
     TMailSender sender;
     sender.setTimeoutMs(2000);
     ReportMailSettings s;
-    s.PortaSmtp = QString::number(SmtpTestServer::unusedPort());
+    s.PortaSmtp = QString::number(TestPorts::unused());
     s.Email1 = "ana@loja.test";
     EXPECT_THROW(SendUpdateReport(sender, s, builtIn(), values(), now()), ESmtpError);
     EXPECT_TRUE(sender.Recipients().isEmpty());

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/SmtpTestServer.h"
 
-#include "tests/support/TestPorts.h"
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -357,9 +355,4 @@ const SmtpTestServer::Certificate& SmtpTestServer::testCertificate()
         return ok ? c : Certificate();
     }();
     return certificate;
-}
-
-quint16 SmtpTestServer::unusedPort()
-{
-    return TestPorts::unused();
 }

@@ -76,9 +76,6 @@ public:
     };
     static const Certificate& testCertificate();
 
-    // A port on 127.0.0.1 where nothing listens (bound and released).
-    static quint16 unusedPort();
-
 private:
     class Session;
     void run(std::promise<quint16>* ready);

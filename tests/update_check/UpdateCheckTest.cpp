@@ -114,7 +114,6 @@ TEST_F(UpdateCheckTest, ADueImportShowsTheWindowOnceAndEndsWithItsExitCode)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.terminateRequested(); }, 5000));
     EXPECT_EQ(windowsShown, 1);
     EXPECT_EQ(app.exitCode(), 1);
-    EXPECT_TRUE(app.showMainForm());
     QTest::qWait(1500);
     EXPECT_EQ(windowsShown, 1);
 }
