@@ -20,6 +20,12 @@
 #include <memory>
 #include <ostream>
 
+// Texts print as text in failure messages, not as lists of characters.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 void PrintTo(const ReportValues& v, std::ostream* os)
 {
     *os << "ReportValues{"
@@ -306,7 +312,7 @@ TEST(ImportRunCases, EachEndingIsReachedAndLeavesWhatItShould)
          1,
          Outcome::Failed,
          1,
-         {kReopen, kClean, kLogStart, kFetch, kOldTable, kReplace},
+         {kReopen, kLock, kDue, kClean, kLogStart, kFetch, kOldTable, kReplace, kUnlock},
          {{QStringLiteral("Erro interno inesperado, sem descrição."), kTitle, kErrorFlags}},
          QStringLiteral("closed, button off, result layout, timer off"),
          storingFailed},
