@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two copies of the real program, from two folders, on one store database.
 #include "platform/core/BuiltInValues.h"
-#include "tests/support/HttpTestServer.h"
 #include "tests/support/ScratchDatabases.h"
 #include "tests/support/SmtpTestServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -59,6 +58,41 @@ public:
     QProcess process;
 };
 
+// Serves one file at the built-in download address of a test build, whose
+// port is fixed. A QTcpServer like the other program test's listener on that
+// port, so that the connections it closed do not keep that listener from
+// binding the port afterwards. Answers on the test thread's event loop.
+class DownloadServer
+{
+public:
+    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
+
+    void serve(QByteArray body)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, body] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, body] {
+                    m_request[socket] += socket->readAll();
+                    if (!m_request[socket].contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nConnection: close\r\n"
+                                  "Content-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
+    QMap<QTcpSocket*, QByteArray> m_request;
+};
+
 QByteArray tableFile(int records)
 {
     QByteArray out = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
@@ -81,13 +115,10 @@ TEST(ProgramImportLock, TwoCopiesFromTwoFoldersOnOneStoreDatabaseImportOnce)
 {
     REQUIRE_TEST_DB();
     const QUrl download(BuiltInValues::compiled().downloadUrl);
-    std::unique_ptr<HttpTestServer> http;
-    try {
-        http = std::make_unique<HttpTestServer>(quint16(download.port()));
-    } catch (const std::runtime_error&) {
+    DownloadServer http;
+    if (!http.listen(quint16(download.port())))
         GTEST_SKIP() << "port " << download.port() << " of the built-in download address is in use";
-    }
-    http->setAnswer(download.path(), HttpTestServer::file(tableFile(5)));
+    http.serve(tableFile(5));
     SmtpTestServer::Options options;
     options.authMechanisms = {QStringLiteral("PLAIN"), QStringLiteral("LOGIN")};
     SmtpTestServer smtp(options);
@@ -126,7 +157,7 @@ TEST(ProgramImportLock, TwoCopiesFromTwoFoldersOnOneStoreDatabaseImportOnce)
     EXPECT_TRUE(log.contains(QStringLiteral("end, exit code 0"))) << log.toStdString();
 
     EXPECT_EQ(smtp.messages().size(), 1);
-    EXPECT_EQ(http->requests().size(), 1);
+    EXPECT_EQ(http.requests, 1);
     EXPECT_EQ(dbs.scalar(dbs.central(), QStringLiteral("select group_concat(concat(inicio, '/', final)) from "
                                                        "ibptatualizado")),
               QVariant(QStringLiteral("5/5")));

@@ -138,16 +138,13 @@ HttpTestServer::Answer HttpTestServer::drip(QByteArray content, qint64 bytes, in
     return answer;
 }
 
-HttpTestServer::HttpTestServer(quint16 port) : d(std::make_unique<Impl>())
+HttpTestServer::HttpTestServer() : d(std::make_unique<Impl>())
 {
     // One request per connection, so that a body without a length ends at once
     // instead of when the idle connection times out.
     d->server.set_keep_alive_max_count(1);
     d->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); });
-    if (port == 0)
-        d->port = d->server.bind_to_any_port("127.0.0.1");
-    else
-        d->port = d->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    d->port = d->server.bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });

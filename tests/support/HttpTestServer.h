@@ -46,9 +46,7 @@ public:
     static Answer redirect(const QString& location);
     static Answer drip(QByteArray content, qint64 bytes, int pauseMs);
 
-    // Port 0: one chosen at run time. A fixed port (the built-in download
-    // address of a test build) throws std::runtime_error when it is in use.
-    explicit HttpTestServer(quint16 port = 0);
+    HttpTestServer();
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
