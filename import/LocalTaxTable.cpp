@@ -2,18 +2,13 @@
 #include "import/LocalTaxTable.h"
 
 #include "ibpt_reader/IBPTax.h"
+#include "import/IbptBulkFill.h"
 #include "import/IbptDependents.h"
 #include "platform/core/Exception.h"
 #include "platform/db/MyConnection.h"
 
-#include <QLocale>
-#include <QSqlDriver>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QThread>
-
-#include <cmath>
-#include <optional>
 
 namespace {
 
@@ -28,111 +23,6 @@ const QString kCreateOldTable = QStringLiteral(
     "`fonte` VARCHAR(50) NULL DEFAULT NULL, `ativa` VARCHAR(1) NULL DEFAULT NULL, `uf` VARCHAR(2) NULL DEFAULT NULL, "
     "`datavenc` DATE NULL DEFAULT NULL, PRIMARY KEY (`id`) ) COLLATE='latin1_swedish_ci' ENGINE=MyISAM "
     "ROW_FORMAT=REDUNDANT AUTO_INCREMENT=0;");
-
-// Statements stay well below the smallest max_allowed_packet a store's server
-// is likely to have (1 MB on old MySQL), whatever the rows hold.
-constexpr qsizetype kMaxStatementBytes = 512 * 1024;
-
-// Renders values as SQL literals. Texts go through the client library's own
-// escaping (mysql_real_escape_string, which the Qt driver applies to byte
-// arrays), so quotes, backslashes and the session's NO_BACKSLASH_ESCAPES mode
-// are handled by the one party that knows the connection.
-class LiteralWriter
-{
-public:
-    explicit LiteralWriter(const QSqlDriver* driver)
-        : m_driver(driver), m_field(QString(), QMetaType(QMetaType::QByteArray))
-    {
-    }
-
-    // Empty texts are written as empty strings, never as NULL.
-    void text(QString& out, const QString& value)
-    {
-        m_field.setValue(value.toUtf8());
-        const QString literal = m_driver->formatValue(m_field);
-        // The driver escapes only on an open connection; anything else is refused.
-        if (!literal.startsWith(u'\''))
-            throw EDatabaseError(QStringLiteral("the MySQL driver could not escape a value"));
-        out += literal;
-    }
-
-    static void number(QString& out, double value)
-    {
-        if (std::isfinite(value))
-            out += QString::number(value, 'g', QLocale::FloatingPointShortest);
-        else
-            out += QStringLiteral("NULL");
-    }
-
-    static void date(QString& out, QDate value)
-    {
-        if (value.isValid())
-            out += u'\'' + value.toString(Qt::ISODate) + u'\'';
-        else
-            out += QStringLiteral("NULL");
-    }
-
-private:
-    const QSqlDriver* m_driver;
-    QSqlField m_field;
-};
-
-// Holds the copy for the session while it is filled: with the table locked,
-// MyISAM writes its index blocks once at the end instead of after every
-// statement, and with autocommit off InnoDB writes its log once. Only the copy is
-// locked; the store's `ibpt` stays readable by everyone, and by this session
-// again once the lock is released. The session's autocommit is restored on
-// every path, so a failure leaves the connection as it found it.
-class CopyLock
-{
-public:
-    CopyLock(MyConnection& local, const QString& table) : m_local(local)
-    {
-        QSqlQuery q = m_local.exec(QStringLiteral("SELECT @@autocommit"));
-        m_autocommit = q.next() ? q.value(0).toInt() : 1;
-        m_locked = true;
-        try {
-            m_local.exec(QStringLiteral("SET autocommit = 0"));
-            m_local.exec(QStringLiteral("LOCK TABLES `%1` WRITE").arg(table));
-        } catch (...) {
-            abandon();
-            throw;
-        }
-    }
-    ~CopyLock() { abandon(); }
-    CopyLock(const CopyLock&) = delete;
-    CopyLock& operator=(const CopyLock&) = delete;
-
-    void commit()
-    {
-        m_local.exec(QStringLiteral("COMMIT"));
-        release();
-    }
-
-private:
-    void abandon() noexcept
-    {
-        if (!m_locked)
-            return;
-        try {
-            m_local.exec(QStringLiteral("ROLLBACK"));
-            release();
-        } catch (...) {
-            // A lost connection has released everything with the session.
-        }
-    }
-
-    void release()
-    {
-        m_locked = false;
-        m_local.exec(QStringLiteral("UNLOCK TABLES"));
-        m_local.exec(QStringLiteral("SET autocommit = %1").arg(m_autocommit));
-    }
-
-    MyConnection& m_local;
-    int m_autocommit = 1;
-    bool m_locked = false;
-};
 
 // The session's waits for locks held by other sessions (table and metadata
 // locks, InnoDB row locks) are short while the table is replaced, and back to
@@ -207,47 +97,6 @@ QString quoted(const QString& identifier)
 {
     QString text = identifier;
     return u'`' + text.replace(u'`', QStringLiteral("``")) + u'`';
-}
-
-QString insertHead(const QString& target)
-{
-    return QStringLiteral("INSERT INTO `%1` (`codigo`,`ex`,`tipo`,`descricao`,`nacionalfederal`,`importadosfederal`,"
-                          "`estadual`,`municipal`,`vigenciainicio`,`vigenciafim`,`chave`,`versao`,`fonte`,`Ativa`,`uf`,"
-                          "`datavenc`) VALUES ")
-        .arg(target);
-}
-
-// The columns that come from the header are the same on every row: rendered once.
-QString sharedTail(LiteralWriter& writer, const IbptHeaderColumns& header)
-{
-    const IbptRow shared = IbptRowMapping::mapRow(TIBPTaxRegistro(), header);
-    QString tail;
-    for (const QString* text : {&shared.vigenciainicio, &shared.vigenciafim, &shared.chave, &shared.versao,
-                                &shared.fonte, &shared.ativa, &shared.uf}) {
-        tail += u',';
-        writer.text(tail, *text);
-    }
-    tail += u',';
-    LiteralWriter::date(tail, shared.datavenc);
-    tail += u')';
-    return tail;
-}
-
-void appendRow(QString& sql, LiteralWriter& writer, const IbptRow& row, const QString& tail)
-{
-    sql += u'(';
-    writer.text(sql, row.codigo);
-    sql += u',';
-    writer.text(sql, row.ex);
-    sql += u',';
-    sql += QString::number(row.tipo);
-    sql += u',';
-    writer.text(sql, row.descricao);
-    for (const double rate : {row.nacionalfederal, row.importadosfederal, row.estadual, row.municipal}) {
-        sql += u',';
-        LiteralWriter::number(sql, rate);
-    }
-    sql += tail;
 }
 
 } // namespace
@@ -407,39 +256,8 @@ void LocalTaxTable::dropLeftoverCopies()
 void LocalTaxTable::fill(const QString& target, bool mayLockTables, const TIBPTaxRegistros& records,
                          const IbptHeaderColumns& header, const Progress& progress)
 {
-    const int count = records.Count();
-    if (count == 0)
-        return;
-    QSqlDatabase db = m_local.database();
-    LiteralWriter writer(db.driver());
-    const QString head = insertHead(target);
-    const QString tail = sharedTail(writer, header);
-
-    // MyISAM then builds the copy's secondary indexes once, by sorting, when
-    // the keys are enabled again below, instead of row by row; other engines
-    // ignore both statements. The copy is private to this run until the swap.
-    // Inside the in-place transaction neither may run: both end a transaction.
-    std::optional<CopyLock> lock;
-    if (mayLockTables) {
-        m_local.exec(QStringLiteral("ALTER TABLE `%1` DISABLE KEYS").arg(target));
-        lock.emplace(m_local, target);
-    }
-    QString sql;
-    int index = 0;
-    while (index < count) {
-        sql = head;
-        for (int rows = 0; index < count && rows < m_batchRows && sql.size() < kMaxStatementBytes / 3; ++rows) {
-            if (rows > 0)
-                sql += u',';
-            appendRow(sql, writer, IbptRowMapping::mapRow(records[index], header), tail);
-            ++index;
-        }
-        m_local.exec(sql);
-        if (progress)
-            progress(index - 1);
-    }
-    if (lock) {
-        m_local.exec(QStringLiteral("ALTER TABLE `%1` ENABLE KEYS").arg(target));
-        lock->commit();
-    }
+    // Inside the in-place transaction the fill may neither lock the table nor
+    // disable its keys: both would end the transaction.
+    IbptBulkFill filler(m_local, target, {mayLockTables, m_batchRows, m_fillMethod});
+    filler.fill(records, header, progress);
 }

@@ -4,6 +4,7 @@
 #include "import/BusyRetry.h"
 #include "import/IbptRowMapping.h"
 #include "import/TaxTableStore.h"
+#include "platform/db/MyBulkInsert.h"
 
 #include <functional>
 
@@ -41,7 +42,7 @@ public:
     // The names of the working copies; the store's own tables never use them.
     static const QString kFillingCopy;
     static const QString kReplacedCopy;
-    static constexpr int kDefaultBatchRows = 1000;
+    static constexpr int kDefaultBatchRows = MyBulkInsert::kMaxArrayRows;
     // Each wait for another session's lock on `ibpt` (and so the longest a
     // reader queues behind the replacement).
     static constexpr int kLockWaitSeconds = 2;
@@ -60,11 +61,13 @@ public:
     void replaceContents(const TIBPTax& reader, const Progress& progress) override;
     void replaceContents(const TIBPTaxRegistros& records, const IbptHeaderColumns& header, const Progress& progress);
 
-    // Rows per INSERT statement; exposed for the benchmark that tunes it.
+    // Rows per execute at most; exposed for the benchmark that tunes it.
     void setBatchRows(int rows) { m_batchRows = rows > 0 ? rows : 1; }
     // The waits and the pause between tries; tests make them short.
     void setBusyLimits(const BusyRetry::Limits& limits) { m_limits = limits; }
     void setPause(BusyRetry::Pause pause) { m_pause = std::move(pause); }
+    // MultiRow fills as for a server without bulk execution (tests, benchmark).
+    void setFillMethod(MyBulkInsert::Method method) { m_fillMethod = method; }
 
 private:
     void replaceByCopy(BusyRetry& busy, const TIBPTaxRegistros& records, const IbptHeaderColumns& header,
@@ -81,6 +84,7 @@ private:
     MyConnection& m_local;
     Log m_log;
     int m_batchRows = kDefaultBatchRows;
+    MyBulkInsert::Method m_fillMethod = MyBulkInsert::Method::ArrayBinding;
     BusyRetry::Limits m_limits{kLockWaitSeconds, kBusyPauseMs, kBusyLimitSeconds};
     BusyRetry::Pause m_pause;
 };

@@ -322,19 +322,6 @@ TEST_F(LocalTaxTableTest, TextsArriveIntactWhateverTheyHoldAndTheSessionsSqlMode
     }
 }
 
-TEST_F(LocalTaxTableTest, LongRowsAreSentInStatementsOfBoundedSize)
-{
-    read(
-        codes(800, QStringLiteral("LONG"))
-            .replaceInStrings(QStringLiteral("\"Produto\""), QLatin1Char('"') + QString(500, u'd') + QLatin1Char('"')));
-    QList<int> progress;
-    LocalTaxTable(*local).replaceContents(reader, [&](int lastIndex) { progress.append(lastIndex); });
-    EXPECT_GT(progress.size(), 1);
-    EXPECT_EQ(progress.last(), 799);
-    EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT COUNT(*) FROM ibpt WHERE LENGTH(descricao) = 500")),
-              QVariant(800));
-}
-
 TEST_F(LocalTaxTableTest, AFailingProgressHandlerLeavesTheSessionAsItWas)
 {
     fillOldRows(*dbs, 2);
