@@ -2,10 +2,15 @@
 // Measures how long replacing the store's `ibpt` takes, against the two
 // yardsticks: one autocommitted INSERT per row (how the table used to be
 // refilled) and LOAD DATA LOCAL INFILE through the mariadb client (the floor).
+// Beside them, for the record: our fill as a server without bulk execution gets
+// it (multi-row executes of 100 rows) and the former fill with escaped INSERT
+// text. The fast ways take turns in every repetition, so that a busy machine
+// weighs on all of them alike.
 //
-//   bench_replace [--reps N] [--batch N] [--sweep] TABLEFILE...
+//   bench_replace [--reps N] [--batch N] [--sweep] [--skip-rowwise] TABLEFILE...
 // The server comes from IBPT_TEST_DB_PORT and IBPT_TEST_DB_SOCKET (scripts/bench).
 
+#include "bench/replace/FormerFill.h"
 #include "ibpt_reader/IBPTax.h"
 #include "import/IbptRowMapping.h"
 #include "import/LocalTaxTable.h"
@@ -39,6 +44,7 @@ struct Options
     int reps = 5;
     int batch = LocalTaxTable::kDefaultBatchRows;
     bool sweep = false;
+    bool rowwise = true;
     QStringList files;
 };
 
@@ -124,6 +130,13 @@ int rowCount(MyConnection& local)
 {
     QSqlQuery q = local.exec(QStringLiteral("SELECT COUNT(*) FROM ibpt"));
     return q.next() ? q.value(0).toInt() : -1;
+}
+
+void expectRows(MyConnection& local, int rows, const char* way)
+{
+    const int stored = rowCount(local);
+    if (stored != rows)
+        fail(QStringLiteral("%1 stored %2 rows, not %3").arg(QLatin1String(way)).arg(stored).arg(rows));
 }
 
 // How the table used to be refilled: emptied, then one INSERT per row, each
@@ -221,11 +234,13 @@ Options parse(const QStringList& args)
             o.batch = args[++i].toInt();
         else if (a == QStringLiteral("--sweep"))
             o.sweep = true;
+        else if (a == QStringLiteral("--skip-rowwise"))
+            o.rowwise = false;
         else
             o.files.append(a);
     }
     if (o.files.isEmpty() || o.reps < 1)
-        fail(QStringLiteral("usage: bench_replace [--reps N] [--batch N] [--sweep] TABLEFILE..."));
+        fail(QStringLiteral("usage: bench_replace [--reps N] [--batch N] [--sweep] [--skip-rowwise] TABLEFILE..."));
     return o;
 }
 
@@ -263,31 +278,45 @@ int main(int argc, char** argv)
                 const auto nothing = [] {};
 
                 if (options.sweep) {
-                    for (const int batch : {100, 250, 500, 1000, 2000, 4000}) {
+                    for (const int batch : {500, 1000, 2500, 5000, 10000}) {
                         table.setBatchRows(batch);
                         const double ms = medianMs(options.reps, nothing, [&] { table.replaceContents(reader, {}); });
-                        report(qPrintable(QStringLiteral("ours, %1-row batches").arg(batch)), rows, ms);
+                        report(qPrintable(QStringLiteral("ours, %1-row executes").arg(batch)), rows, ms);
                     }
                 }
                 table.setBatchRows(options.batch);
-                const double ours = medianMs(options.reps, nothing, [&] { table.replaceContents(reader, {}); });
-                if (rowCount(local) != rows)
-                    fail(QStringLiteral("our replacement stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
-                report(qPrintable(QStringLiteral("ours (%1-row batches)").arg(options.batch)), rows, ours);
+                LocalTaxTable fallback(local);
+                fallback.setFillMethod(MyBulkInsert::Method::MultiRow);
+                std::vector<double> oursRuns, loaddataRuns, fallbackRuns, formerRuns;
+                for (int rep = 0; rep < options.reps; ++rep) {
+                    oursRuns.push_back(timeMs([&] { table.replaceContents(reader, {}); }));
+                    expectRows(local, rows, "our replacement");
+                    loaddataRuns.push_back(timeMs([&] { loadData(loadFile); }));
+                    expectRows(local, rows, "LOAD DATA");
+                    fallbackRuns.push_back(timeMs([&] { fallback.replaceContents(reader, {}); }));
+                    expectRows(local, rows, "our multi-row fallback");
+                    formerRuns.push_back(timeMs([&] { FormerFill::replaceContents(local, reader); }));
+                    expectRows(local, rows, "the former fill");
+                }
+                const double ours = median(oursRuns);
+                const double loaddata = median(loaddataRuns);
+                report(qPrintable(QStringLiteral("ours (array binding, up to %1 rows)").arg(options.batch)), rows,
+                       ours);
+                report("ours as without bulk execution", rows, median(fallbackRuns));
+                report("former fill (INSERT text)", rows, median(formerRuns));
 
                 // At a few hundred rows a second on InnoDB, repeating the slow way on a big
                 // table would take most of an hour; once is enough to show the order.
                 const int rowwiseReps = rows > 20000 ? 1 : options.reps;
-                const double rowwise = medianMs(rowwiseReps, nothing, [&] { rowByRow(local, reader); });
-                if (rowCount(local) != rows)
-                    fail(QStringLiteral("row by row stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
-                report(rowwiseReps == options.reps ? "one autocommitted INSERT per row"
-                                                   : "one INSERT per row (run once)",
-                       rows, rowwise);
+                double rowwise = 0;
+                if (options.rowwise) {
+                    rowwise = medianMs(rowwiseReps, nothing, [&] { rowByRow(local, reader); });
+                    expectRows(local, rows, "row by row");
+                    report(rowwiseReps == options.reps ? "one autocommitted INSERT per row"
+                                                       : "one INSERT per row (run once)",
+                           rows, rowwise);
+                }
 
-                const double loaddata = medianMs(options.reps, nothing, [&] { loadData(loadFile); });
-                if (rowCount(local) != rows)
-                    fail(QStringLiteral("LOAD DATA stored %1 rows, not %2").arg(rowCount(local)).arg(rows));
                 report("LOAD DATA LOCAL INFILE (mariadb)", rows, loaddata);
                 std::printf("  rowwise/ours = %.1f, ours/loaddata = %.2f\n\n", rowwise / ours, ours / loaddata);
 
