@@ -12,6 +12,7 @@
 
 #include "bench/replace/FormerFill.h"
 #include "ibpt_reader/IBPTax.h"
+#include "import/IbptBulkFill.h"
 #include "import/IbptRowMapping.h"
 #include "import/LocalTaxTable.h"
 #include "platform/core/AnsiText.h"
@@ -163,6 +164,20 @@ void rowByRow(MyConnection& local, const TIBPTax& reader)
     }
 }
 
+// Our fill alone, into a fresh empty copy: the replacement without the
+// creation of the copy and the swap, to show which part takes the time.
+double fillOnlyMs(MyConnection& local, const TIBPTax& reader)
+{
+    const QString copy = QStringLiteral("ibpt_so_carga");
+    local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(copy));
+    local.exec(QStringLiteral("CREATE TABLE `%1` LIKE ibpt").arg(copy));
+    IbptBulkFill fill(local, copy, {});
+    const IbptHeaderColumns header = IbptRowMapping::headerColumns(reader);
+    const double ms = timeMs([&] { fill.fill(reader.Itens(), header, {}); });
+    local.exec(QStringLiteral("DROP TABLE `%1`").arg(copy));
+    return ms;
+}
+
 QByteArray tsvField(const QString& text)
 {
     QByteArray bytes = AnsiText::encode(text);
@@ -287,7 +302,7 @@ int main(int argc, char** argv)
                 table.setBatchRows(options.batch);
                 LocalTaxTable fallback(local);
                 fallback.setFillMethod(MyBulkInsert::Method::MultiRow);
-                std::vector<double> oursRuns, loaddataRuns, fallbackRuns, formerRuns;
+                std::vector<double> oursRuns, loaddataRuns, fallbackRuns, formerRuns, fillRuns;
                 for (int rep = 0; rep < options.reps; ++rep) {
                     oursRuns.push_back(timeMs([&] { table.replaceContents(reader, {}); }));
                     expectRows(local, rows, "our replacement");
@@ -297,6 +312,7 @@ int main(int argc, char** argv)
                     expectRows(local, rows, "our multi-row fallback");
                     formerRuns.push_back(timeMs([&] { FormerFill::replaceContents(local, reader); }));
                     expectRows(local, rows, "the former fill");
+                    fillRuns.push_back(fillOnlyMs(local, reader));
                 }
                 const double ours = median(oursRuns);
                 const double loaddata = median(loaddataRuns);
@@ -304,6 +320,7 @@ int main(int argc, char** argv)
                        ours);
                 report("ours as without bulk execution", rows, median(fallbackRuns));
                 report("former fill (INSERT text)", rows, median(formerRuns));
+                report("ours, the fill alone (no copy, no swap)", rows, median(fillRuns));
 
                 // At a few hundred rows a second on InnoDB, repeating the slow way on a big
                 // table would take most of an hour; once is enough to show the order.
