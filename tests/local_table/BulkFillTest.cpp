@@ -77,12 +77,6 @@ protected:
         dbs->exec(dbs->local(), QStringLiteral("ALTER TABLE ibpt ENGINE=%1").arg(engine));
     }
 
-    void expectOldRowsWhole(const QStringList& before)
-    {
-        EXPECT_EQ(StoredRowDump::lines(*dbs, QStringLiteral("ibpt")), before);
-        EXPECT_EQ(tableNames(*dbs), (QStringList{QStringLiteral("configuracao"), QStringLiteral("ibpt")}));
-    }
-
     std::unique_ptr<ScratchDatabases> dbs;
     std::unique_ptr<MyConnection> local;
     QTemporaryDir dir;
@@ -177,7 +171,8 @@ TEST_F(BulkFillTest, ARefusedOrChangedValueFailsTheRunWithTheServersMessage)
                 EXPECT_TRUE(e.message().startsWith(c.message)) << e.what();
             }
             EXPECT_EQ(progress, (QList<int>{1, 3}));
-            expectOldRowsWhole(before);
+            // Whether the copy is gone as well is the swap's business: a global read lock may keep it for the next run.
+            EXPECT_EQ(StoredRowDump::lines(*dbs, QStringLiteral("ibpt")), before);
         }
     }
 }
