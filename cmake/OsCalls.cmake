@@ -8,14 +8,6 @@ set(IBPT_OS_HEADERS
 string(JOIN "" IBPT_OS_HEADERS ${IBPT_OS_HEADERS})
 set(IBPT_OS_HEADER_REGEX "^[ \t]*#[ \t]*include[ \t]*<((${IBPT_OS_HEADERS})\\.h|(sys|arpa|netinet|net|linux)/[^>]+)>")
 
-# Files that still call the system directly, with the reason; each is a debt.
-set(IBPT_OS_CALLS_PENDING
-    # The partial file's size, writes, truncation and renaming; its open is in
-    # platform/os.
-    platform/http/CurlRequest.cpp
-    platform/http/Downloader.cpp
-)
-
 function(ibpt_check_os_calls)
     file(GLOB folders RELATIVE ${PROJECT_SOURCE_DIR} LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/*)
     set(sources "")
@@ -28,7 +20,7 @@ function(ibpt_check_os_calls)
     endforeach()
     set(offenders "")
     foreach(source IN LISTS sources)
-        if(source MATCHES "^platform/os/" OR source IN_LIST IBPT_OS_CALLS_PENDING)
+        if(source MATCHES "^platform/os/")
             continue()
         endif()
         file(STRINGS ${PROJECT_SOURCE_DIR}/${source} lines REGEX "${IBPT_OS_HEADER_REGEX}")

@@ -2,14 +2,13 @@
 #include "platform/http/CurlRequest.h"
 
 #include "platform/core/OsText.h"
+#include "platform/os/AppendFile.h"
 #include "platform/os/SystemError.h"
 
 #include <curl/curl.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace DownloadRules;
 
@@ -96,8 +95,8 @@ void CurlRequest::initialiseLibrary()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-CurlRequest::CurlRequest(int fd, qint64 offset, const DownloadLimits& limits, Clock::time_point deadline)
-    : m_fd(fd), m_offset(offset), m_limits(limits), m_deadline(deadline),
+CurlRequest::CurlRequest(os::AppendFile& file, qint64 offset, const DownloadLimits& limits, Clock::time_point deadline)
+    : m_file(file), m_offset(offset), m_limits(limits), m_deadline(deadline),
       m_floor(limits.speedFloorBytesPerSecond, limits.speedFloorWindow)
 {
 }
@@ -168,10 +167,8 @@ RequestEnd CurlRequest::perform(const QByteArray& url)
         answer.hasLocation = m_hasLocation && !m_location.isEmpty();
     }
     answer.expectedSize = expectedSize(answer.status, m_contentLength, m_rangeEnd, m_rangeTotal);
-    struct stat st
-    {
-    };
-    answer.partialSize = ::fstat(m_fd, &st) == 0 ? st.st_size : -1;
+    std::int64_t size = 0;
+    answer.partialSize = m_file.size(size).failed() ? -1 : size;
     curl_easy_cleanup(curl);
     m_curl = nullptr;
     return end;
@@ -246,10 +243,12 @@ bool CurlRequest::headerBlockDone()
         m_stop = Stop::Rejected;
         return false;
     }
-    if (m_plan == BodyPlan::Restart && ::ftruncate(m_fd, 0) != 0) {
-        m_errno = errno;
-        m_stop = Stop::File;
-        return false;
+    if (m_plan == BodyPlan::Restart) {
+        m_fileError = m_file.truncate();
+        if (m_fileError.failed()) {
+            m_stop = Stop::File;
+            return false;
+        }
     }
     return true;
 }
@@ -263,17 +262,10 @@ bool CurlRequest::body(const char* data, size_t length)
     }
     if (m_plan == BodyPlan::Discard)
         return true;
-    while (length > 0) {
-        const ssize_t written = ::write(m_fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            m_errno = errno;
-            m_stop = Stop::File;
-            return false;
-        }
-        data += written;
-        length -= size_t(written);
+    m_fileError = m_file.write(data, length);
+    if (m_fileError.failed()) {
+        m_stop = Stop::File;
+        return false;
     }
     return true;
 }

@@ -4,11 +4,16 @@
 #include "platform/http/DownloadLimits.h"
 #include "platform/http/DownloadRules.h"
 #include "platform/http/SpeedFloor.h"
+#include "platform/os/SystemError.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
+
+namespace os {
+class AppendFile;
+}
 
 // One request of a download on libcurl: sends the GET (with a Range when the
 // partial file has bytes), writes the body into the partial file as it
@@ -19,9 +24,9 @@ class CurlRequest
 public:
     using Clock = std::chrono::steady_clock;
 
-    // fd: the partial file, open for appending; offset: its size now;
-    // deadline: the end of the whole download's time.
-    CurlRequest(int fd, qint64 offset, const DownloadLimits& limits, Clock::time_point deadline);
+    // file: the partial file, open; offset: its size now; deadline: the end of
+    // the whole download's time.
+    CurlRequest(os::AppendFile& file, qint64 offset, const DownloadLimits& limits, Clock::time_point deadline);
     CurlRequest(const CurlRequest&) = delete;
     CurlRequest& operator=(const CurlRequest&) = delete;
 
@@ -29,8 +34,8 @@ public:
 
     // The address of a 302, resolved against the request's.
     const QByteArray& location() const { return m_location; }
-    // errno of the failed write, when the end is Stop::File.
-    int fileErrno() const { return m_errno; }
+    // The system's error of the failed write or truncation, when the end is Stop::File.
+    os::SystemError fileError() const { return m_fileError; }
     // The system's or libcurl's words for a failed connection.
     const QString& networkDetail() const { return m_networkDetail; }
     // A Content-Length above the cap, -1 otherwise.
@@ -48,13 +53,13 @@ private:
     bool body(const char* data, size_t length);
     void received(size_t length);
 
-    const int m_fd;
+    os::AppendFile& m_file;
     const qint64 m_offset;
     const DownloadLimits m_limits;
     const Clock::time_point m_deadline;
     void* m_curl = nullptr;
     DownloadRules::Stop m_stop = DownloadRules::Stop::None;
-    int m_errno = 0;
+    os::SystemError m_fileError;
     bool m_connected = false;
     Clock::time_point m_connectedAt;
     Clock::time_point m_lastActivity = Clock::now();

@@ -6,41 +6,14 @@
 #include "platform/core/OsText.h"
 #include "platform/http/CurlRequest.h"
 #include "platform/http/DownloadRules.h"
+#include "platform/os/AppendFile.h"
 #include "platform/os/Files.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
-
-namespace {
+#include <cstdint>
 
 using namespace DownloadRules;
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    // 0, or the errno of a failed close.
-    int close()
-    {
-        if (m_fd < 0)
-            return 0;
-        const int result = ::close(std::exchange(m_fd, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
-} // namespace
 
 TDownloader::TDownloader()
 {
@@ -63,20 +36,17 @@ void TDownloader::StartDownload()
     m_outcome.url = m_url;
     m_outcome.limits = m_limits;
     const QString partialPath = partialFilePath();
-    os::SystemError openError;
-    FileDescriptor partial(os::openForAppend(OsText::toOs(partialPath), openError));
-    if (partial.get() < 0)
-        failOnFile(openError.code(), partialPath);
+    os::AppendFile partial;
+    if (const os::SystemError error = partial.open(OsText::toOs(partialPath)); error.failed())
+        failOnFile(error.code(), partialPath);
 
     const auto deadline = CurlRequest::Clock::now() + m_limits.overall;
     QByteArray url = m_url.toUtf8();
     for (int redirects = 0;; ++redirects) {
-        struct stat st
-        {
-        };
-        if (::fstat(partial.get(), &st) != 0)
-            failOnFile(errno, partialPath);
-        CurlRequest request(partial.get(), st.st_size, m_limits, deadline);
+        std::int64_t size = 0;
+        if (const os::SystemError error = partial.size(size); error.failed())
+            failOnFile(error.code(), partialPath);
+        CurlRequest request(partial, size, m_limits, deadline);
         const RequestEnd end = request.perform(url);
         m_outcome.url = QString::fromUtf8(url);
         m_outcome.redirects = redirects;
@@ -87,7 +57,7 @@ void TDownloader::StartDownload()
             // A disk that is full stays full while the partial file is there.
             partial.close();
             dropPartialFile();
-            failOnFile(request.fileErrno(), partialPath);
+            failOnFile(request.fileError().code(), partialPath);
         }
 
         switch (judge(end.answer, redirects)) {
@@ -104,8 +74,8 @@ void TDownloader::StartDownload()
             }
             return;
         case Outcome::StoreTableFile:
-            if (const int error = partial.close())
-                failOnFile(error, partialPath);
+            if (const os::SystemError error = partial.close(); error.failed())
+                failOnFile(error.code(), partialPath);
             try {
                 storeTableFile();
             } catch (const EFileError& e) {
@@ -136,12 +106,10 @@ void TDownloader::storeTableFile() const
 {
     const QString tablePath = tableFilePath();
     const QString partialPath = partialFilePath();
-    const QByteArray table = QFile::encodeName(tablePath);
-    struct stat st
-    {
-    };
-    if (::lstat(table.constData(), &st) == 0 && ::unlink(table.constData()) != 0)
+    const std::string table = OsText::toOs(tablePath);
+    if (const os::SystemError error = os::deleteFile(table); error.failed() && !error.notFound())
         throw EFileError(QStringLiteral("Não foi possível excluir o arquivo: %1").arg(tablePath));
-    if (::rename(QFile::encodeName(partialPath).constData(), table.constData()) != 0)
+    // Never over a table file that appeared since it was deleted.
+    if (os::moveNoReplace(OsText::toOs(partialPath), table).failed())
         throw EFileError(QStringLiteral("Não foi possível renomear o arquivo: %1 para %2").arg(partialPath, tablePath));
 }

@@ -18,6 +18,9 @@ public:
 
     constexpr int code() const { return m_code; }
     constexpr bool failed() const { return m_code != 0; }
+    // Whether the call failed because the name, or a folder on its way, does
+    // not exist.
+    bool notFound() const;
 
     // The system's own words for the error, as its user reads them (strerror on
     // Linux, FormatMessageW in the user's language on Windows), in UTF-8 and

@@ -11,12 +11,14 @@ constexpr int kLinuxExists = EEXIST;
 constexpr int kLinuxNotEmpty = ENOTEMPTY;
 constexpr int kLinuxIsFolder = EISDIR;
 constexpr int kLinuxNotFolder = ENOTDIR;
+constexpr int kLinuxNoSpace = ENOSPC;
 // GetLastError() values of Windows (winerror.h), written out so that the
 // tables compile on both systems.
 constexpr int kWinFileNotFound = 2;
 constexpr int kWinPathNotFound = 3;
 constexpr int kWinAccessDenied = 5;
 constexpr int kWinSharingViolation = 32;
+constexpr int kWinDiskFull = 112;
 constexpr int kWinDirNotEmpty = 145;
 constexpr int kWinAlreadyExists = 183;
 } // namespace Codes

@@ -38,3 +38,28 @@ TEST(OsSystemError, LastIsTheErrorOfTheCallThatFailedJustNow)
     EXPECT_EQ(error.code(), missing.here());
     EXPECT_EQ(os::SystemError::last(), error);
 }
+
+// What the download's store step takes as "there was no table file to delete".
+TEST(OsSystemError, NotFoundIsAMissingNameOrAMissingFolderOnItsWay)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        bool notFound;
+    };
+    const Case cases[] = {
+        {"missing file", "Nenhuma.csv", true},
+        {"missing folder", "nenhuma/Tabela.csv", true},
+        {"a folder", "pasta", false},
+        {"a file", "Tabela.csv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        writeFile(dir.path("Tabela.csv"), "table");
+        makeFolder(dir.path("pasta"));
+        EXPECT_EQ(os::deleteFile(dir.path(c.name)).notFound(), c.notFound);
+    }
+    EXPECT_FALSE(os::SystemError().notFound());
+}

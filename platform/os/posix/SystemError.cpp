@@ -11,6 +11,11 @@ SystemError SystemError::last()
     return SystemError(errno);
 }
 
+bool SystemError::notFound() const
+{
+    return m_code == ENOENT;
+}
+
 std::string SystemError::text() const
 {
     // In the language of the process's locale; locales are taken as UTF-8 here,

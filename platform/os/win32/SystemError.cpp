@@ -12,6 +12,11 @@ SystemError SystemError::last()
     return SystemError(static_cast<int>(::GetLastError()));
 }
 
+bool SystemError::notFound() const
+{
+    return m_code == ERROR_FILE_NOT_FOUND || m_code == ERROR_PATH_NOT_FOUND;
+}
+
 std::string SystemError::text() const
 {
     wchar_t* buffer = nullptr;
