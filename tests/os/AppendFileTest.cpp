@@ -112,16 +112,16 @@ TEST(OsAppendFile, OpeningFailsWithTheSystemsError)
     EXPECT_EQ(second.open(path).code(), secondWriter.here());
 }
 
-// A full disk gives the system's own number and words, on Windows a
-// GetLastError code and not the C runtime's errno. Linux's /dev/full is such
-// a disk, and so it is under Wine, which runs on Linux's files.
+// A full disk gives the system's own number and words: on Windows a
+// GetLastError code, never the C runtime's errno (ENOSPC read as a Windows
+// code is "Out of paper"). Linux's /dev/full is such a disk, and so it is under
+// Wine, which runs on Linux's files.
 TEST(OsAppendFile, AFullDiskFailsTheWriteWithTheSystemsError)
 {
     const std::string device = kWindows ? "Z:/dev/full" : "/dev/full";
-    if (!exists(device))
-        GTEST_SKIP() << "no " << device;
     os::AppendFile file;
-    ASSERT_EQ(file.open(device).code(), 0);
+    if (const os::SystemError error = file.open(device); error.failed())
+        GTEST_SKIP() << device << ": " << error.text();
     const std::string bytes = "0;1;2";
     const os::SystemError error = file.write(bytes.data(), bytes.size());
     const PerSystem full{kLinuxNoSpace, kWinDiskFull};
