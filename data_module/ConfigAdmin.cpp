@@ -4,6 +4,7 @@
 #include "platform/core/ProfileFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace ConfigAdmin {
@@ -24,6 +25,16 @@ QString settingsPath(const QString& programFolder)
             return folder + file;
     }
     return folder + name;
+}
+
+QString fileProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QStringLiteral("Admin.ini não encontrado: %1.").arg(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Admin.ini não pôde ser lido: %1 (%2).").arg(path, file.errorString());
+    return QString();
 }
 
 bool toSwitch(const QString& text)

@@ -38,6 +38,10 @@ QString settingsPath(const QString& programFolder);
 // Reads the keys in their fixed order; an absent file or key gives the default.
 void load(const QString& path, TConfigAdmin& config, LocalServerSettings& local);
 
+// Empty when the file can be read; otherwise a line saying it was not found
+// or could not be read, with the path where it was looked for.
+QString fileProblem(const QString& path);
+
 // "1" as a whole, exact case, is true; anything else is false.
 bool toSwitch(const QString& text);
 

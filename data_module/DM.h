@@ -16,13 +16,19 @@ struct BuiltInValues;
 class TDM
 {
 public:
-    TDM(Application& app, const BuiltInValues& builtIn, QString programFolder);
+    TDM(Application& app, const BuiltInValues& builtIn, QString programFolder,
+        const MyConnection::Timeouts& timeouts = {});
 
     // The create handler: settings, central connection, local connection,
-    // store configuration, in this order. An error ends it at that step and
-    // is shown in the default error dialog; the module exists in whatever
-    // state it reached.
+    // store configuration, in this order. Both connections take their
+    // Admin.ini settings first, so a failing one never leaves the other on
+    // built-in values; each failure is shown in the default error dialog and
+    // the next step still runs (the store configuration only when the local
+    // connection opened). What failed is tried again by the update check.
     void DataModuleCreate();
+
+    // Empty when Admin.ini was read; otherwise says so and where it looked.
+    const QString& settingsProblem() const { return m_settingsProblem; }
 
     TConfigAdmin ConfigAdmin;
     MyConnection MyGerenciamento;
@@ -30,8 +36,11 @@ public:
     StoreConfiguration tbconfiguracao;
 
 private:
-    void runCreateSteps();
+    void loadSettings();
+    QString takeSettingsNote();
 
     Application& m_app;
     QString m_programFolder;
+    QString m_settingsProblem;
+    bool m_settingsNoted = false;
 };

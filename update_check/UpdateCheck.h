@@ -9,6 +9,7 @@
 
 class Application;
 class MyConnection;
+class StoreConfiguration;
 class TrayIconEx;
 
 // The once-per-start decision: is the local tax table older than every
@@ -21,8 +22,10 @@ public:
     // exit code its run asks for (0 done or nothing to do, 1 ended early).
     using ImportWindow = std::function<int()>;
 
-    UpdateCheck(Application& app, MyConnection& central, MyConnection& local, TrayIconEx& tray,
-                ImportWindow importWindow);
+    // A connection that failed, at start or at a tick, is tried again at the
+    // next tick by its first query.
+    UpdateCheck(Application& app, MyConnection& central, MyConnection& local, StoreConfiguration& store,
+                TrayIconEx& tray, ImportWindow importWindow);
 
     QTimer tmr1;
     void tmr1Timer();
@@ -37,10 +40,12 @@ public:
 
 private:
     void check();
+    void rereadStoreConfiguration();
 
     Application& m_app;
     MyConnection& m_central;
     MyConnection& m_local;
+    StoreConfiguration& m_store;
     TrayIconEx& m_tray;
     ImportWindow m_importWindow;
     bool m_completed = false;

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/db/MyConnection.h"
 
+#include "platform/core/Application.h"
 #include "platform/core/Exception.h"
 
 #include <QAtomicInt>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <errmsg.h>
 #include <mysql.h>
 
 namespace {
+
+constexpr int kDefaultPort = 3306;
 
 QString nextConnectionName()
 {
@@ -33,6 +38,14 @@ void refuseLocalInfile(QSqlDatabase& db)
     }
 }
 
+// Names and addresses only: the host goes into the client's connection
+// string, where ';' or '=' would add options of the writer's choosing.
+bool isPlainHost(const QString& host)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._:\\-\\[\\]]+$"));
+    return plain.match(host).hasMatch();
+}
+
 } // namespace
 
 MyConnection::MyConnection(QString user, QString password)
@@ -50,6 +63,14 @@ MyConnection::~MyConnection()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+QString MyConnection::describe() const
+{
+    const QString host = m_host.isEmpty() ? QStringLiteral("127.0.0.1") : m_host;
+    const int port = m_port == 0 ? kDefaultPort : m_port;
+    const QString database = m_database.isEmpty() ? QStringLiteral("(nenhum)") : m_database;
+    return QStringLiteral("Conexão %1: servidor %2, porta %3, banco %4.").arg(m_label, host).arg(port).arg(database);
+}
+
 bool MyConnection::connected() const
 {
     return QSqlDatabase::database(m_connectionName, false).isOpen();
@@ -63,19 +84,42 @@ void MyConnection::setConnected(bool connected)
         close();
 }
 
+// Qt's driver passes the host to the MariaDB client as it is, and the client
+// reads "key=value;..." there as a connection string. That is the one way to
+// give it options Qt does not know: TCP also for "localhost", which would
+// otherwise take the Unix socket and ignore the port, and the list of
+// authentication methods it may use, fixed before the server says a word.
+QString MyConnection::clientHostOption() const
+{
+    const QString host = m_host.isEmpty() ? QStringLiteral("127.0.0.1") : m_host;
+    return QStringLiteral("host=%1;protocol=%2;restricted_auth=%3")
+        .arg(host)
+        .arg(int(MYSQL_PROTOCOL_TCP))
+        .arg(QString::fromLatin1(kAllowedAuthentication));
+}
+
 void MyConnection::open()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (db.isOpen())
         return;
-    db.setHostName(m_host.isEmpty() ? QStringLiteral("127.0.0.1") : m_host);
-    db.setPort(m_port == 0 ? 3306 : m_port);
+    const int port = m_port == 0 ? kDefaultPort : m_port;
+    if (port < kLowestPort || port > kHighestPort)
+        raiseText(QStringLiteral("Porta inválida: %1 (aceitas %2 a %3).").arg(port).arg(kLowestPort).arg(kHighestPort));
+    if (!m_host.isEmpty() && !isPlainHost(m_host))
+        raiseText(QStringLiteral("Servidor inválido: \"%1\".").arg(m_host));
+    db.setHostName(clientHostOption());
+    db.setPort(port);
     db.setDatabaseName(m_database);
     db.setUserName(m_user);
     db.setPassword(m_password);
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(kConnectionTimeoutSeconds));
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                                        "MYSQL_OPT_WRITE_TIMEOUT=%3")
+                             .arg(m_timeouts.connectSeconds)
+                             .arg(m_timeouts.readSeconds)
+                             .arg(m_timeouts.writeSeconds));
     if (!db.open())
-        raise(db.lastError());
+        fail(db.lastError());
     refuseLocalInfile(db);
 }
 
@@ -91,22 +135,101 @@ QSqlDatabase MyConnection::database()
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-QSqlQuery MyConnection::exec(const QString& sql, const QVariantList& values)
+QSqlQuery MyConnection::attempt(const QString& sql, const QVariantList& values, QSqlError& error)
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
+    bool ok;
     if (values.isEmpty()) {
-        if (!query.exec(sql))
-            raise(query.lastError());
-        return query;
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        for (const QVariant& v : values)
+            query.addBindValue(v);
+        ok = ok && query.exec();
     }
-    if (!query.prepare(sql))
-        raise(query.lastError());
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        raise(query.lastError());
+    if (!ok)
+        error = query.lastError();
     return query;
+}
+
+QSqlQuery MyConnection::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlError error;
+    {
+        QSqlQuery query = attempt(sql, values, error);
+        if (!error.isValid())
+            return query;
+    }
+    fail(error);
+}
+
+QSqlQuery MyConnection::execRead(const QString& sql, const QVariantList& values)
+{
+    QSqlError error;
+    {
+        QSqlQuery query = attempt(sql, values, error);
+        if (!error.isValid())
+            return query;
+    }
+    if (!isConnectionLost(error))
+        fail(error);
+    note(QStringLiteral("conexão %1 perdida (%2); leitura repetida numa nova conexão")
+             .arg(m_label, error.nativeErrorCode()));
+    close();
+    error = QSqlError();
+    {
+        QSqlQuery query = attempt(sql, values, error);
+        if (!error.isValid())
+            return query;
+    }
+    fail(error);
+}
+
+bool MyConnection::isConnectionLost(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QString::number(CR_SERVER_GONE_ERROR) || code == QString::number(CR_SERVER_LOST);
+}
+
+void MyConnection::fail(const QSqlError& error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.driverText();
+    if (isConnectionLost(error)) {
+        note(QStringLiteral("conexão %1 perdida (%2); fechada, a próxima consulta conecta de novo")
+                 .arg(m_label, error.nativeErrorCode()));
+        close();
+    }
+    // The client's own text of this refusal garbles the method's name (it
+    // points into a reply buffer already reused), so a line says what happened.
+    const QString cause =
+        error.nativeErrorCode() == QString::number(CR_PLUGIN_NOT_ALLOWED)
+            ? QStringLiteral("Autenticação recusada: o servidor pediu um método que exporia a "
+                             "senha; aceitos: %1.")
+                  .arg(QString::fromLatin1(kAllowedAuthentication).replace(u',', QStringLiteral(", ")))
+            : QString();
+    raiseText(text, cause);
+}
+
+void MyConnection::raiseText(const QString& clientText, const QString& cause)
+{
+    QStringList lines;
+    if (!cause.isEmpty())
+        lines << cause;
+    if (!m_label.isEmpty())
+        lines << describe();
+    if (!m_label.isEmpty() && m_noteSource) {
+        const QString extra = m_noteSource();
+        if (!extra.isEmpty())
+            lines << extra;
+    }
+    if (lines.isEmpty())
+        throw EDatabaseError(clientText);
+    // The client's text stays first and as the error dialog has always shown it.
+    lines.prepend(Application::errorDialogText(clientText));
+    throw EDatabaseError(lines.join(QStringLiteral("\r\n")));
 }
 
 void MyConnection::raise(const QSqlError& error)
@@ -115,4 +238,10 @@ void MyConnection::raise(const QSqlError& error)
     if (text.isEmpty())
         text = error.driverText();
     throw EDatabaseError(text, error.nativeErrorCode().toInt());
+}
+
+void MyConnection::note(const QString& line) const
+{
+    if (m_log)
+        m_log(line);
 }

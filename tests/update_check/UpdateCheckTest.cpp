@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update_check/UpdateCheck.h"
+#include "data_module/StoreConfiguration.h"
 #include "platform/core/Application.h"
 #include "platform/core/BuiltInValues.h"
 #include "platform/db/MyConnection.h"
@@ -11,6 +12,7 @@
 
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,8 @@ protected:
         central->setDatabase(dbs->central());
         local->setDatabase(dbs->local());
         app.setTitle(QStringLiteral("Atualização de Ibpt"));
-        check = std::make_unique<UpdateCheck>(app, *central, *local, tray, [this] {
+        store = std::make_unique<StoreConfiguration>(*local);
+        check = std::make_unique<UpdateCheck>(app, *central, *local, *store, tray, [this] {
             ++windowsShown;
             EXPECT_FALSE(check->tmr1.isActive()) << "no tick may come while the import runs";
             return windowExitCode;
@@ -55,6 +58,7 @@ protected:
     std::unique_ptr<ScratchDatabases> dbs;
     std::unique_ptr<MyConnection> central;
     std::unique_ptr<MyConnection> local;
+    std::unique_ptr<StoreConfiguration> store;
     DialogRecorder dialogs;
     Application app{dialogs};
     TaskbarEntry taskbar{QStringLiteral("Atualização de Ibpt")};
@@ -136,4 +140,62 @@ TEST_F(UpdateCheckTest, FailedChecksRetryOneDialogAtATimeUntilTheServerAnswers)
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Can't connect"))) << dialogs.boxes[0];
     EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Atualização de Ibpt"));
     EXPECT_EQ(windowsShown, 1);
+}
+
+// Sessions the servers dropped (killed, or idle past wait_timeout) while the
+// program waited: the check's reads are repeated on new connections and the
+// check completes without a dialog.
+TEST_F(UpdateCheckTest, SessionsTheServersDroppedAreReplacedAndTheCheckCompletes)
+{
+    localExpiries({"'2024-02-29'"});
+    centralVersions({"'2024-01-20'"});
+    const int idleSeconds = 1;
+    const auto sessionOf = [](MyConnection& c) {
+        QSqlQuery q = c.exec(QStringLiteral("select connection_id()"));
+        q.next();
+        return q.value(0).toLongLong();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> drop;
+    };
+    const Case cases[] = {
+        {"both sessions killed",
+         [&] {
+             for (MyConnection* c : {central.get(), local.get()})
+                 dbs->exec(QString(), QStringLiteral("KILL CONNECTION %1").arg(sessionOf(*c)));
+         }},
+        {"both sessions idle past wait_timeout",
+         [&] {
+             for (MyConnection* c : {central.get(), local.get()})
+                 c->exec(QStringLiteral("SET SESSION wait_timeout = %1").arg(idleSeconds));
+             QThread::sleep(idleSeconds + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        EXPECT_FALSE(check->importDue());
+        c.drop();
+        check->tmr1Timer();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.value(0);
+        EXPECT_TRUE(check->completed());
+        EXPECT_EQ(app.exitCode(), 0);
+    }
+}
+
+// The store configuration that could not be read at start (server down,
+// table missing) is read at the first tick that reaches the store's server.
+TEST_F(UpdateCheckTest, AStoreConfigurationUnreadAtStartIsReadAtTheTick)
+{
+    localExpiries({"'2024-02-29'"});
+    centralVersions({"'2024-01-20'"});
+    dbs->exec(dbs->local(), QStringLiteral("insert into configuracao values (1, 'Loja Centro', 'RJ', 77)"));
+    ASSERT_FALSE(store->isOpen());
+    check->tmr1Timer();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.value(0);
+    EXPECT_TRUE(store->isOpen());
+    EXPECT_EQ(store->nome(), QStringLiteral("Loja Centro"));
+    EXPECT_EQ(store->estado(), QStringLiteral("RJ"));
 }
