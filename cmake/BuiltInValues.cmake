@@ -1,14 +1,32 @@
 # Values the program carries built in. Each is a cache variable so that a
 # deployment or a test build can point them elsewhere without touching code.
+# Passwords and addresses have no defaults: a build that ships must be given
+# the maker's own (the release preset refuses to configure without them), and
+# the test and demo presets give theirs.
 set(IBPT_CENTRAL_DB_USER "ruroduzavadizev" CACHE STRING "User name on the maker's central MySQL server")
-set(IBPT_CENTRAL_DB_PASSWORD "Qz7#ruroduza!2023" CACHE STRING "Password on the maker's central MySQL server")
+set(IBPT_CENTRAL_DB_PASSWORD "" CACHE STRING "Password on the maker's central MySQL server")
 set(IBPT_LOCAL_DB_USER "root" CACHE STRING "User name on the store's MySQL server")
-set(IBPT_LOCAL_DB_PASSWORD "qor@loja#1130" CACHE STRING "Password on the store's MySQL server")
-set(IBPT_DOWNLOAD_URL "http://www.qorsistemas.com.br/ibpt/TabelaIBPTaxRJ.csv" CACHE STRING "Address of the state's table file")
-set(IBPT_SMTP_HOST "smtp.qorsistemas.com.br" CACHE STRING "The maker's SMTP server")
-set(IBPT_MAIL_FROM "ibpt@qorsistemas.com.br" CACHE STRING "Sender mailbox of the update report")
-set(IBPT_MAIL_REPORT_TO "gerencia@qorsistemas.com.br" CACHE STRING "Fixed recipient of the update report")
-set(IBPT_SMTP_PASSWORD "Qor#Ibpt2023" CACHE STRING "SMTP password of the sender mailbox (12 characters)")
+set(IBPT_LOCAL_DB_PASSWORD "" CACHE STRING "Password on the store's MySQL server")
+set(IBPT_DOWNLOAD_URL "" CACHE STRING "Address of the state's table file")
+set(IBPT_SMTP_HOST "" CACHE STRING "The maker's SMTP server")
+set(IBPT_MAIL_FROM "" CACHE STRING "Sender mailbox of the update report")
+set(IBPT_MAIL_REPORT_TO "" CACHE STRING "Fixed recipient of the update report")
+set(IBPT_SMTP_PASSWORD "" CACHE STRING "SMTP password of the sender mailbox (12 characters)")
+option(IBPT_REQUIRE_BUILT_IN_VALUES "Refuse to configure unless every password and address is given" OFF)
+
+if(IBPT_REQUIRE_BUILT_IN_VALUES)
+    set(missing "")
+    foreach(name IBPT_CENTRAL_DB_PASSWORD IBPT_LOCAL_DB_PASSWORD IBPT_DOWNLOAD_URL IBPT_SMTP_HOST IBPT_MAIL_FROM
+                 IBPT_MAIL_REPORT_TO IBPT_SMTP_PASSWORD)
+        if("${${name}}" STREQUAL "")
+            list(APPEND missing "${name}")
+        endif()
+    endforeach()
+    if(missing)
+        list(JOIN missing ", " missing)
+        message(FATAL_ERROR "Build de produção sem senhas e endereços próprios; faltam: ${missing} (-D<nome>=<valor>).")
+    endif()
+endif()
 
 # Secrets are stored XOR-scrambled so that they never appear as plain strings
 # in the binary; the key is only meant to defeat `strings`, not an attacker.

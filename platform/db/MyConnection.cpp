@@ -120,6 +120,7 @@ void MyConnection::open()
                              .arg(m_timeouts.writeSeconds));
     if (!db.open())
         fail(db.lastError());
+    ++m_connectionCount;
     refuseLocalInfile(db);
 }
 

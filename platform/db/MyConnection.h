@@ -75,6 +75,10 @@ public:
     QString describe() const;
 
     bool connected() const;
+    // Counts the connections made so far: a change means a new server
+    // session, which holds none of the old one's locks, variables or
+    // transaction.
+    quint64 connectionCount() const { return m_connectionCount; }
     void setConnected(bool connected);
     void open();
     void close();
@@ -115,6 +119,7 @@ private:
     int m_port = 0;
     QString m_database;
     Timeouts m_timeouts;
+    quint64 m_connectionCount = 0;
     QString m_label;
     std::function<QString()> m_noteSource;
     std::function<void(const QString&)> m_log;

@@ -223,11 +223,11 @@ TEST_F(LocalTaxTableTest, AConnectionKilledMidwayLeavesTheOldRowsAndTheNextRunCl
         };
         EXPECT_THROW(table.replaceContents(reader, killAfterFirstBatch), EDatabaseError);
         EXPECT_EQ(storedRows(*dbs), before);
-        // The dead connection could not drop its half-filled copy: the state a killed process leaves.
-        EXPECT_TRUE(tableNames(*dbs).contains(LocalTaxTable::kFillingCopy));
+        // The killed session was closed, so the clean-up dropped the half-filled
+        // copy over a new connection.
+        EXPECT_FALSE(tableNames(*dbs).contains(LocalTaxTable::kFillingCopy));
 
-        // Like the next start of the program: a new connection, and the copy the
-        // killed run left behind must not get in the way.
+        // Like the next start of the program: a new connection.
         local->close();
         table.replaceContents(reader, {});
         EXPECT_EQ(rowCount(*dbs), 9);

@@ -247,8 +247,10 @@ TEST(MyConnection, ADroppedSessionIsClosedAndTheNextQueryConnectsAgain)
         EXPECT_FALSE(conn->connected());
         EXPECT_EQ(dbs.scalar(dbs.local(), QStringLiteral("select count(*) from t")).toInt(), 0);
 
+        const quint64 sessions = conn->connectionCount();
         conn->exec(QStringLiteral("insert into t values (2)"));
         EXPECT_TRUE(conn->connected());
+        EXPECT_EQ(conn->connectionCount(), sessions + 1);
 
         c.drop(*conn);
         QSqlQuery read = conn->execRead(QStringLiteral("select count(*) from t"));
