@@ -211,10 +211,10 @@ void MyConnection::fail(const QSqlError& error)
                              "senha; aceitos: %1.")
                   .arg(QString::fromLatin1(kAllowedAuthentication).replace(u',', QStringLiteral(", ")))
             : QString();
-    raiseText(text, cause);
+    raiseText(text, cause, error.nativeErrorCode().toInt());
 }
 
-void MyConnection::raiseText(const QString& clientText, const QString& cause)
+void MyConnection::raiseText(const QString& clientText, const QString& cause, int errorNumber)
 {
     QStringList lines;
     if (!cause.isEmpty())
@@ -227,10 +227,10 @@ void MyConnection::raiseText(const QString& clientText, const QString& cause)
             lines << extra;
     }
     if (lines.isEmpty())
-        throw EDatabaseError(clientText);
+        throw EDatabaseError(clientText, errorNumber);
     // The client's text stays first and as the error dialog has always shown it.
     lines.prepend(Application::errorDialogText(clientText));
-    throw EDatabaseError(lines.join(QStringLiteral("\r\n")));
+    throw EDatabaseError(lines.join(QStringLiteral("\r\n")), errorNumber);
 }
 
 void MyConnection::raise(const QSqlError& error)

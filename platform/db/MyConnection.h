@@ -108,7 +108,7 @@ public:
 
 private:
     QString clientHostOption() const;
-    [[noreturn]] void raiseText(const QString& clientText, const QString& cause = QString());
+    [[noreturn]] void raiseText(const QString& clientText, const QString& cause = QString(), int errorNumber = 0);
     QSqlQuery attempt(const QString& sql, const QVariantList& values, QSqlError& error);
     void note(const QString& line) const;
 

@@ -289,8 +289,13 @@ TEST(MyConnection, AReplyThatNeverComesEndsAtTheReadTimeOut)
     const int readSeconds = 1;
     auto conn = localConnection(dbs.local(), BuiltInValues::compiled().localDbPassword);
     conn->setTimeouts({MyConnection::kConnectionTimeoutSeconds, readSeconds, MyConnection::kWriteTimeoutSeconds});
-    EXPECT_EQ(errorOf([&] { conn->exec(QStringLiteral("select sleep(%1)").arg(readSeconds + 4)); }),
-              QStringLiteral("Lost connection to server during query"));
+    try {
+        conn->exec(QStringLiteral("select sleep(%1)").arg(readSeconds + 4));
+        ADD_FAILURE() << "the statement ended";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Lost connection to server during query"));
+        EXPECT_EQ(e.errorNumber(), 2013);
+    }
     EXPECT_FALSE(conn->connected());
     EXPECT_EQ(conn->execRead(QStringLiteral("select 3")).next(), true);
 }
