@@ -42,8 +42,10 @@ TEST_F(UnreadableConfigurationTest, StillUnreadableItEndsNamingTheTableBeforeAny
     EXPECT_EQ(runImport(), 1);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("A tabela configuracao da loja não pôde ser lida: Table "
-                                                    "'%1.configuracao' doesn't exist.")
-                                         .arg(dbs->local()));
+                                                    "'%1.configuracao' doesn't exist.\r\n"
+                                                    "Conexão local: servidor 127.0.0.1, porta %2, banco %1.")
+                                         .arg(dbs->local())
+                                         .arg(ScratchDatabases::port()));
     EXPECT_TRUE(logRows().isEmpty());
     EXPECT_EQ(ibptCodes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
     EXPECT_FALSE(QDir(programFolder.filePath(QStringLiteral("ibpt"))).exists());
