@@ -4,6 +4,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/BuiltInValues.h"
 #include "platform/core/DialogPresenter.h"
+#include "platform/core/MessageBoxFlags.h"
 #include "platform/core/RunLog.h"
 #include "platform/shell/AppInstances.h"
 #include "platform/shell/QtDialogPresenter.h"
@@ -50,6 +51,12 @@ public:
     void messageBox(const QString& text, const QString& caption, unsigned) override
     {
         std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    }
+    // Nobody can choose: the answer of a box closed without a choice.
+    int question(const QString& text, const QString& caption, unsigned flags) override
+    {
+        messageBox(text, caption, flags);
+        return MessageBoxFlags::IdCancel;
     }
 };
 
