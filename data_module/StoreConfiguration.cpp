@@ -15,7 +15,8 @@ QString StoreConfiguration::queryText()
 void StoreConfiguration::open()
 {
     close();
-    QSqlQuery query = m_local.exec(queryText());
+    // It only reads: a session the server dropped is replaced and the read repeated.
+    QSqlQuery query = m_local.execRead(queryText());
     m_hasRow = query.next();
     if (m_hasRow) {
         m_controle = query.value(0).toInt();

@@ -243,3 +243,20 @@ TEST_F(DataModuleTest, WithoutAGerenciaSectionTheCentralConnectionGoesToTheLocal
         QStringLiteral("Conexão gerência: servidor 127.0.0.1, porta 3306, banco (nenhum).")))
         << dialogs.boxes[0];
 }
+
+// The store configuration only reads: read again after the server killed the
+// store session, it is read on a new connection without an error.
+TEST_F(DataModuleTest, TheStoreConfigurationIsReadAgainOverADroppedSession)
+{
+    dbs->exec(dbs->local(), QStringLiteral("insert into configuracao values (1, 'Loja Norte', 'RJ', 5)"));
+    writeIni(sections(ScratchDatabases::port(), dbs->central(), dbs->local()));
+    auto dm = create();
+    ASSERT_TRUE(dialogs.boxes.isEmpty());
+    QSqlQuery id = dm->MyLocal.exec(QStringLiteral("select connection_id()"));
+    ASSERT_TRUE(id.next());
+    dbs->exec(QString(), QStringLiteral("KILL CONNECTION %1").arg(id.value(0).toLongLong()));
+
+    dm->tbconfiguracao.open();
+    EXPECT_TRUE(dm->tbconfiguracao.isOpen());
+    EXPECT_EQ(dm->tbconfiguracao.nome(), QStringLiteral("Loja Norte"));
+}
