@@ -27,7 +27,7 @@ void ImportRunFixture::SetUp()
     options.user = QStringLiteral("ibpt=qor.test");
     options.password = BuiltInValues::compiled().smtpPassword;
     smtp = std::make_unique<SmtpTestServer>(options);
-    smtpPort = QString::number(smtp->port());
+    smtpPort = smtp->port();
 
     builtIn = BuiltInValues::compiled();
     builtIn.downloadUrl = http.url(kTablePath);
@@ -51,13 +51,7 @@ void ImportRunFixture::createSession()
     QFile ini(programFolder.filePath(QStringLiteral("Admin.ini")));
     if (!ini.exists()) {
         ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[GERAL]\r\nEMAIL1=loja@example.com\r\nCONTATO1=Gerente\r\nPORTA=%1\r\n"
-                                 "[GERENCIA]\r\nPORTA=%2\r\nSERVIDOR=127.0.0.1\r\nBANCO=%3\r\n"
-                                 "[LOCAL]\r\nPORTA=%2\r\nSERVIDOR=127.0.0.1\r\nBANCO=%4\r\n")
-                      .arg(smtpPort)
-                      .arg(ScratchDatabases::port())
-                      .arg(dbs->central(), dbs->local())
-                      .toUtf8());
+        ini.write(dbs->adminIni(smtpPort).toUtf8());
         ini.close();
     }
     dm = std::make_unique<TDM>(app, builtIn, programFolder.path());

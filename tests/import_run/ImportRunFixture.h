@@ -54,7 +54,7 @@ protected:
     TaskbarEntry taskbar{QStringLiteral("Atualização de Ibpt")};
     std::unique_ptr<TDM> dm;
     std::unique_ptr<ImportSession> session;
-    QString smtpPort;
+    int smtpPort = 0;
 };
 
 // A report delivered to the test SMTP server, decoded.

@@ -226,7 +226,7 @@ TEST_F(ImportRunFixture, ADownloadThatStallsNamesItsCauseInTheDialogAndTheLog)
 
 TEST_F(ImportRunFixture, AMailServerThatIsDownLeavesTableAndLogCompleteButNoConfirmationOrArchive)
 {
-    smtpPort = QString::number(TestPorts::unused());
+    smtpPort = TestPorts::unused();
     serveTable(tableFile(20));
     EXPECT_EQ(runImport(), 1);
     // The mail's error as it was, and what the store needs to know besides.

@@ -3,6 +3,7 @@
 #include "import/IbptBulkFill.h"
 #include "import/LocalTaxTable.h"
 #include "platform/core/Exception.h"
+#include "tests/local_table/LocalTableFixture.h"
 #include "tests/local_table/LocalTableTestSupport.h"
 #include "tests/local_table/StoredRowDump.h"
 #include "tests/support/TestPaths.h"
@@ -19,14 +20,6 @@ using namespace LocalTableTest;
 namespace {
 
 const QStringList kEngines = {QStringLiteral("MyISAM"), QStringLiteral("InnoDB")};
-
-QStringList codes(int count, const QString& prefix = QStringLiteral("NEW"))
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines.append(dataLine(prefix + QString::number(i)));
-    return lines;
-}
 
 // The records of the reference table file followed by values no file gives:
 // rates that are not numbers, the extremes of a double, texts with a NUL.
@@ -62,24 +55,8 @@ void referenceRecords(TIBPTax& reader, TIBPTaxRegistros& records)
     nul.Descricao = QStringLiteral("antes") + QChar(0) + QStringLiteral("depois");
 }
 
-class BulkFillTest : public ::testing::Test
+class BulkFillTest : public LocalTableFixture
 {
-protected:
-    void SetUp() override
-    {
-        REQUIRE_TEST_DB();
-        dbs = std::make_unique<ScratchDatabases>();
-        local = localConnection(*dbs);
-    }
-
-    void useEngine(const QString& engine)
-    {
-        dbs->exec(dbs->local(), QStringLiteral("ALTER TABLE ibpt ENGINE=%1").arg(engine));
-    }
-
-    std::unique_ptr<ScratchDatabases> dbs;
-    std::unique_ptr<MyConnection> local;
-    QTemporaryDir dir;
 };
 
 using Method = MyBulkInsert::Method;
@@ -107,7 +84,6 @@ TEST_F(BulkFillTest, EachPathStoresExactlyTheRowsTheTextStatementsStored)
     ASSERT_TRUE(MyBulkInsert::serverHasBulkExecution(*local)) << "the array binding case would not be tested";
     const QStringList reference =
         StoredRowDump::readFile(TestPaths::data(QStringLiteral("local_table/TabelaReferenciaGravada.tsv")));
-    TIBPTax reader;
     TIBPTaxRegistros records;
     referenceRecords(reader, records);
     ASSERT_EQ(reference.size(), records.Count());
@@ -147,10 +123,9 @@ TEST_F(BulkFillTest, ARefusedOrChangedValueFailsTheRunWithTheServersMessage)
         {"lenient, array binding", QStringLiteral(""), Method::ArrayBinding, truncated},
         {"lenient, multi-row", QStringLiteral(""), Method::MultiRow, truncated},
     };
-    QStringList lines = codes(6);
+    QStringList lines = dataLines(6);
     lines[4] = dataLine(QStringLiteral("LONGA"), QStringLiteral("0"), QString(30, u'x'));
-    TIBPTax reader;
-    ASSERT_TRUE(reader.AbrirTabela(writeTableFile(dir, lines)));
+    read(lines);
     for (const QString& engine : kEngines) {
         useEngine(engine);
         dbs->exec(dbs->local(), QStringLiteral("TRUNCATE TABLE ibpt"));
@@ -184,8 +159,7 @@ TEST_F(BulkFillTest, AFillInsideATransactionLeavesCommitAndRollbackToTheCaller)
     useEngine(QStringLiteral("InnoDB"));
     fillOldRows(*dbs, 2);
     const QStringList before = StoredRowDump::lines(*dbs, QStringLiteral("ibpt"));
-    TIBPTax reader;
-    ASSERT_TRUE(reader.AbrirTabela(writeTableFile(dir, codes(7))));
+    read(dataLines(7));
     for (const Method method : {Method::ArrayBinding, Method::MultiRow}) {
         SCOPED_TRACE(method == Method::ArrayBinding ? "array binding" : "multi-row");
         IbptBulkFill fill(*local, QStringLiteral("ibpt"), {false, 3, method});
@@ -209,8 +183,7 @@ TEST_F(BulkFillTest, AFillInsideATransactionLeavesCommitAndRollbackToTheCaller)
 TEST_F(BulkFillTest, AStoreTableWithoutAnIdColumnIsFilledInFileOrder)
 {
     dbs->exec(dbs->local(), QStringLiteral("ALTER TABLE ibpt DROP COLUMN id"));
-    TIBPTax reader;
-    ASSERT_TRUE(reader.AbrirTabela(writeTableFile(dir, codes(4))));
+    read(dataLines(4));
     LocalTaxTable(*local).replaceContents(reader, {});
     EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT GROUP_CONCAT(codigo) FROM ibpt")),
               QVariant(QStringLiteral("NEW0,NEW1,NEW2,NEW3")));
@@ -229,10 +202,9 @@ TEST_F(BulkFillTest, ExecutesStayUnderTheServersPacketLimit)
         ~Restore() { dbs.exec(QString(), QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(packet.toString())); }
     } restore{*dbs, packet};
     // Five hundred "€" are 1500 bytes of UTF-8 on the wire: 3,000 rows make 4.5 MB.
-    QStringList lines = codes(3000, QStringLiteral("LONGA"));
+    QStringList lines = dataLines(3000, QStringLiteral("LONGA"));
     lines.replaceInStrings(QStringLiteral("\"Produto\""), u'"' + QString(500, QChar(0x20AC)) + u'"');
-    TIBPTax reader;
-    ASSERT_TRUE(reader.AbrirTabela(writeTableFile(dir, lines)));
+    read(lines);
     for (const Method method : {Method::ArrayBinding, Method::MultiRow}) {
         SCOPED_TRACE(method == Method::ArrayBinding ? "array binding" : "multi-row");
         local->close(); // the server's new limit holds from the next session on

@@ -41,6 +41,14 @@ QString dataLine(const QString& codigo, const QString& tipo, const QString& desc
         .arg(codigo, tipo, descricao);
 }
 
+QStringList dataLines(int count, const QString& prefix)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(dataLine(prefix + QString::number(i)));
+    return lines;
+}
+
 QString writeTableFile(const QTemporaryDir& dir, const QStringList& dataLines)
 {
     const QString path = dir.filePath(QStringLiteral("TabelaIBPTaxRJ.csv"));

@@ -22,6 +22,9 @@ std::unique_ptr<MyConnection> centralConnection(const ScratchDatabases& dbs);
 QString dataLine(const QString& codigo, const QString& tipo = QStringLiteral("0"),
                  const QString& descricao = QStringLiteral("Produto"));
 
+// Data lines for the codes prefix0, prefix1, ... (count of them).
+QStringList dataLines(int count, const QString& prefix = QStringLiteral("NEW"));
+
 // Writes a table file (UTF-8 with a byte-order mark, CRLF) of a title line and
 // the given data lines; returns its path.
 QString writeTableFile(const QTemporaryDir& dir, const QStringList& dataLines);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/LocalTaxTable.h"
-#include "ibpt_reader/IBPTax.h"
 #include "platform/core/Exception.h"
+#include "tests/local_table/LocalTableFixture.h"
 #include "tests/local_table/LocalTableTestSupport.h"
 #include "tests/support/TestPaths.h"
 
@@ -39,41 +39,13 @@ IbptRow expectedRow(QString codigo, QString ex, int tipo, QString descricao, dou
     return r;
 }
 
-QStringList codes(int count, const QString& prefix = QStringLiteral("NEW"))
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines.append(dataLine(prefix + QString::number(i)));
-    return lines;
-}
-
 int rowCount(ScratchDatabases& dbs)
 {
     return dbs.scalar(dbs.local(), QStringLiteral("SELECT COUNT(*) FROM ibpt")).toInt();
 }
 
-class LocalTaxTableTest : public ::testing::Test
+class LocalTaxTableTest : public LocalTableFixture
 {
-protected:
-    void SetUp() override
-    {
-        REQUIRE_TEST_DB();
-        dbs = std::make_unique<ScratchDatabases>();
-        local = localConnection(*dbs);
-        ASSERT_TRUE(dir.isValid());
-    }
-
-    void useEngine(const QString& engine)
-    {
-        dbs->exec(dbs->local(), QStringLiteral("ALTER TABLE ibpt ENGINE=%1").arg(engine));
-    }
-
-    void read(const QStringList& lines) { ASSERT_TRUE(reader.AbrirTabela(writeTableFile(dir, lines))); }
-
-    std::unique_ptr<ScratchDatabases> dbs;
-    std::unique_ptr<MyConnection> local;
-    QTemporaryDir dir;
-    TIBPTax reader;
 };
 
 } // namespace
@@ -125,7 +97,7 @@ TEST_F(LocalTaxTableTest, ReadersSeeTheOldContentsUntilTheSwapAndTwoRunsLeaveOne
         useEngine(engine);
         dbs->exec(dbs->local(), QStringLiteral("TRUNCATE TABLE ibpt"));
         fillOldRows(*dbs, 4);
-        read(codes(7));
+        read(dataLines(7));
         LocalTaxTable table(*local);
         table.setBatchRows(3);
 
@@ -151,7 +123,7 @@ TEST_F(LocalTaxTableTest, ReadersSeeTheOldContentsUntilTheSwapAndTwoRunsLeaveOne
 
 TEST_F(LocalTaxTableTest, ProgressEndsWithTheLastIndexForEveryBatchSize)
 {
-    read(codes(6));
+    read(dataLines(6));
     struct Case
     {
         int batchRows;
@@ -171,7 +143,7 @@ TEST_F(LocalTaxTableTest, ProgressEndsWithTheLastIndexForEveryBatchSize)
 
 TEST_F(LocalTaxTableTest, ARowTheServerRejectsLeavesTheOldRowsExactly)
 {
-    QStringList lines = codes(10);
+    QStringList lines = dataLines(10);
     lines[6] = dataLine(QStringLiteral("NEW2")); // a duplicate code, which the key below refuses
     read(lines);
     for (const QString& engine : kEngines) {
@@ -202,7 +174,7 @@ TEST_F(LocalTaxTableTest, ARowTheServerRejectsLeavesTheOldRowsExactly)
 
 TEST_F(LocalTaxTableTest, AConnectionKilledMidwayLeavesTheOldRowsAndTheNextRunCleansUp)
 {
-    read(codes(9));
+    read(dataLines(9));
     for (const QString& engine : kEngines) {
         SCOPED_TRACE(engine.toStdString());
         useEngine(engine);
@@ -241,7 +213,7 @@ TEST_F(LocalTaxTableTest, CopiesLeftByAKilledRunAreDroppedFirst)
         dbs->exec(dbs->local(), QStringLiteral("CREATE TABLE `%1` LIKE ibpt").arg(table));
         dbs->exec(dbs->local(), QStringLiteral("INSERT INTO `%1` (codigo, tipo) VALUES ('LEFTOVER', 0)").arg(table));
     }
-    read(codes(3));
+    read(dataLines(3));
     LocalTaxTable(*local).replaceContents(reader, {});
     EXPECT_EQ(tableNames(*dbs), (QStringList{QStringLiteral("configuracao"), QStringLiteral("ibpt")}));
     EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT GROUP_CONCAT(codigo ORDER BY id) FROM ibpt")),
@@ -251,7 +223,7 @@ TEST_F(LocalTaxTableTest, CopiesLeftByAKilledRunAreDroppedFirst)
 TEST_F(LocalTaxTableTest, AMissingIbptIsAClearError)
 {
     dbs->exec(dbs->local(), QStringLiteral("DROP TABLE ibpt"));
-    read(codes(1));
+    read(dataLines(1));
     try {
         LocalTaxTable(*local).replaceContents(reader, {});
         ADD_FAILURE() << "no error";
@@ -279,7 +251,7 @@ TEST_F(LocalTaxTableTest, OldTableIsCreatedOnceAndNeverChanged)
     dbs->exec(dbs->local(), QStringLiteral("INSERT INTO ibpt_old VALUES (42)"));
     const QString own = tableDefinition(*dbs, QStringLiteral("ibpt_old"));
     table.createOldTable();
-    read(codes(2));
+    read(dataLines(2));
     table.replaceContents(reader, {});
     EXPECT_EQ(tableDefinition(*dbs, QStringLiteral("ibpt_old")), own);
     EXPECT_EQ(dbs->scalar(dbs->local(), QStringLiteral("SELECT GROUP_CONCAT(outra) FROM ibpt_old")),
@@ -325,7 +297,7 @@ TEST_F(LocalTaxTableTest, TextsArriveIntactWhateverTheyHoldAndTheSessionsSqlMode
 TEST_F(LocalTaxTableTest, AFailingProgressHandlerLeavesTheSessionAsItWas)
 {
     fillOldRows(*dbs, 2);
-    read(codes(5));
+    read(dataLines(5));
     LocalTaxTable table(*local);
     table.setBatchRows(2);
     EXPECT_THROW(table.replaceContents(reader, [](int) { throw Exception(QStringLiteral("stop")); }), Exception);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the replacement of `ibpt` keeps (triggers, foreign keys both ways) and
 // how it behaves while other sessions hold the table.
-#include "ibpt_reader/IBPTax.h"
 #include "import/LocalTaxTable.h"
 #include "platform/core/Exception.h"
+#include "tests/local_table/LocalTableFixture.h"
 #include "tests/local_table/LocalTableTestSupport.h"
 
 #include <QSqlQuery>
@@ -17,21 +17,17 @@ namespace {
 // Short waits so that each case takes seconds.
 const BusyRetry::Limits kShort{1, 50, 4};
 
-class TableReplacementTest : public ::testing::Test
+class TableReplacementTest : public LocalTableFixture
 {
 protected:
     void SetUp() override
     {
-        REQUIRE_TEST_DB();
-        dbs = std::make_unique<ScratchDatabases>();
-        local = localConnection(*dbs);
-        ASSERT_TRUE(dir.isValid());
+        LocalTableFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // A reader that would be stuck behind the replacement fails instead of hanging the test.
         dbs->exec(dbs->local(), QStringLiteral("SET SESSION lock_wait_timeout = 10"));
-        QStringList lines;
-        for (int i = 0; i < 5; ++i)
-            lines.append(dataLine(QStringLiteral("NEW%1").arg(i)));
-        ASSERT_TRUE(reader.AbrirTabela(writeTableFile(dir, lines)));
+        read(dataLines(5));
     }
 
     // The old contents: three rows, OLD0..OLD2.
@@ -75,11 +71,6 @@ protected:
                         q.value(2).toString());
         return list;
     }
-
-    std::unique_ptr<ScratchDatabases> dbs;
-    std::unique_ptr<MyConnection> local;
-    QTemporaryDir dir;
-    TIBPTax reader;
 };
 
 } // namespace

@@ -1,62 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two copies of the real program, from two folders, on one store database.
 #include "platform/core/BuiltInValues.h"
-#include "tests/support/ScratchDatabases.h"
+#include "tests/program/ProgramFolder.h"
 #include "tests/support/SmtpTestServer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A copy of the program in a folder of its own, with its Admin.ini.
-class ProgramCopy
-{
-public:
-    ProgramCopy(const ScratchDatabases& dbs, quint16 smtpPort)
-    {
-        path = dir.filePath(QStringLiteral("AtualizaIbpt"));
-        QFile::copy(QStringLiteral(IBPT_PROGRAM_PATH), path);
-        QFile ini(dir.filePath(QStringLiteral("Admin.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[GERAL]\r\nEMAIL1=loja@example.com\r\nCONTATO1=Gerente\r\nPORTA=%1\r\n"
-                                 "[GERENCIA]\r\nPORTA=%2\r\nSERVIDOR=127.0.0.1\r\nBANCO=%3\r\n"
-                                 "[LOCAL]\r\nPORTA=%2\r\nSERVIDOR=127.0.0.1\r\nBANCO=%4\r\n")
-                      .arg(smtpPort)
-                      .arg(ScratchDatabases::port())
-                      .arg(dbs.central(), dbs.local())
-                      .toUtf8());
-    }
-
-    void start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QDir::tempPath());
-        process.start(path, {});
-    }
-
-    QString log() const
-    {
-        QFile f(dir.filePath(QStringLiteral("AtualizaIbpt.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    bool hasTableFolder() const { return QDir(dir.filePath(QStringLiteral("ibpt"))).exists(); }
-
-    QTemporaryDir dir;
-    QString path;
-    QProcess process;
-};
 
 // Serves one file at the built-in download address of a test build, whose
 // port is fixed. A QTcpServer like the other program test's listener on that
@@ -128,26 +84,30 @@ TEST(ProgramImportLock, TwoCopiesFromTwoFoldersOnOneStoreDatabaseImportOnce)
     dbs.exec(dbs.local(), QStringLiteral("insert into ibpt (codigo, tipo, datavenc) values ('OLD', 0, '2024-12-31')"));
     dbs.exec(dbs.central(), QStringLiteral("insert into ibptvigente (datavigencia) values ('2025-02-01')"));
 
-    ProgramCopy a(dbs, smtp.port());
-    ProgramCopy b(dbs, smtp.port());
-    a.start();
-    b.start();
+    ProgramFolder a(dbs, smtp.port());
+    ProgramFolder b(dbs, smtp.port());
+    QProcess aProcess;
+    QProcess bProcess;
+    a.start(aProcess);
+    b.start(bProcess);
     const QString reportSent = QStringLiteral("run: 21 report sent");
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.log().contains(reportSent) || b.log().contains(reportSent); }, 60000))
         << a.log().toStdString() << b.log().toStdString();
-    ProgramCopy& first = a.log().contains(reportSent) ? a : b;
-    ProgramCopy& second = &first == &a ? b : a;
+    const bool aFirst = a.log().contains(reportSent);
+    QProcess& firstProcess = aFirst ? aProcess : bProcess;
+    ProgramFolder& second = aFirst ? b : a;
+    QProcess& secondProcess = aFirst ? bProcess : aProcess;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return second.log().contains(QStringLiteral("run: 5 trava da importação")); }, 30000))
         << second.log().toStdString();
     EXPECT_FALSE(second.log().contains(QStringLiteral("clean table folder"))) << second.log().toStdString();
-    EXPECT_EQ(second.process.state(), QProcess::Running);
+    EXPECT_EQ(secondProcess.state(), QProcess::Running);
 
-    first.process.kill();
-    first.process.waitForFinished(10000);
-    ASSERT_TRUE(second.process.waitForFinished(60000)) << second.log().toStdString();
-    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.process.exitCode(), 0);
+    firstProcess.kill();
+    firstProcess.waitForFinished(10000);
+    ASSERT_TRUE(secondProcess.waitForFinished(60000)) << second.log().toStdString();
+    EXPECT_EQ(secondProcess.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(secondProcess.exitCode(), 0);
     const QString log = second.log();
     EXPECT_TRUE(log.contains(
         QStringLiteral("run: 5 outra importação do banco %1 estava em andamento; esperou por ela").arg(dbs.local())))

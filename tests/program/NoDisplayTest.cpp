@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/support/ScratchDatabases.h"
+#include "tests/program/ProgramFolder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +9,6 @@ namespace {
 
 // Exit code of a start that found an import due and had no display (README).
 constexpr int kExitNoDisplay = 3;
-
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 } // namespace
 
@@ -48,17 +39,8 @@ TEST(ProgramWithoutDisplay, TheCheckRunsAndADueImportEndsWithItsOwnExitCode)
         if (!c.importDue)
             dbs.exec(dbs.central(), QStringLiteral("insert into ibptvigente (datavigencia) values ('2024-01-20')"));
 
-        QTemporaryDir dir;
-        const QString program = dir.filePath(QStringLiteral("AtualizaIbpt"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(IBPT_PROGRAM_PATH), program));
-        QFile ini(dir.filePath(QStringLiteral("Admin.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[GERENCIA]\r\nPORTA=%1\r\nSERVIDOR=127.0.0.1\r\nBANCO=%2\r\n"
-                                 "[LOCAL]\r\nPORTA=%1\r\nSERVIDOR=127.0.0.1\r\nBANCO=%3\r\n")
-                      .arg(ScratchDatabases::port())
-                      .arg(dbs.central(), dbs.local())
-                      .toUtf8());
-        ini.close();
+        ProgramFolder folder(dbs);
+        ASSERT_TRUE(folder.ready());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -66,11 +48,9 @@ TEST(ProgramWithoutDisplay, TheCheckRunsAndADueImportEndsWithItsOwnExitCode)
         if (!c.display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), c.display);
         QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QDir::tempPath());
-        process.start(program, {});
+        folder.start(process, env);
         ASSERT_TRUE(process.waitForFinished(60000));
-        const QString log = readAll(dir.filePath(QStringLiteral("AtualizaIbpt.log")));
+        const QString log = folder.log();
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
 
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -82,6 +62,6 @@ TEST(ProgramWithoutDisplay, TheCheckRunsAndADueImportEndsWithItsOwnExitCode)
         // Nothing changed: the old table, no log row, no table folder.
         EXPECT_EQ(dbs.scalar(dbs.local(), QStringLiteral("select count(*) from ibpt")).toInt(), 1);
         EXPECT_EQ(dbs.scalar(dbs.central(), QStringLiteral("select count(*) from ibptatualizado")).toInt(), 0);
-        EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("ibpt"))).exists());
+        EXPECT_FALSE(folder.hasTableFolder());
     }
 }

@@ -1,59 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/support/ScratchDatabases.h"
+#include "tests/program/ProgramFolder.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
-
-namespace {
-
-// A copy of the program in a folder of its own, with its Admin.ini.
-class ProgramCopy
-{
-public:
-    ProgramCopy(const ScratchDatabases& dbs)
-    {
-        path = dir.filePath(QStringLiteral("AtualizaIbpt"));
-        QFile::copy(QStringLiteral(IBPT_PROGRAM_PATH), path);
-        QFile ini(dir.filePath(QStringLiteral("Admin.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[GERENCIA]\r\nPORTA=%1\r\nSERVIDOR=127.0.0.1\r\nBANCO=%2\r\n"
-                                 "[LOCAL]\r\nPORTA=%1\r\nSERVIDOR=127.0.0.1\r\nBANCO=%3\r\n")
-                      .arg(ScratchDatabases::port())
-                      .arg(dbs.central(), dbs.local())
-                      .toUtf8());
-    }
-
-    void start(QProcess& process) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        // Started from elsewhere: Admin.ini must be found beside the executable.
-        process.setWorkingDirectory(QDir::tempPath());
-        process.start(path, {});
-    }
-
-    QString log() const
-    {
-        QFile f(dir.filePath(QStringLiteral("AtualizaIbpt.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    QTemporaryDir dir;
-    QString path;
-};
-
-} // namespace
 
 TEST(Program, WithNothingDueItEndsAfterAboutASecondWithExitCodeZero)
 {
@@ -62,7 +18,7 @@ TEST(Program, WithNothingDueItEndsAfterAboutASecondWithExitCodeZero)
     dbs.exec(dbs.local(), QStringLiteral("insert into configuracao values (1, 'Loja', 'RJ', 1)"));
     dbs.exec(dbs.local(), QStringLiteral("insert into ibpt (codigo, tipo, datavenc) values ('1', 0, '2024-02-29')"));
     dbs.exec(dbs.central(), QStringLiteral("insert into ibptvigente (datavigencia) values ('2024-01-20')"));
-    ProgramCopy program(dbs);
+    ProgramFolder program(dbs);
 
     QProcess process;
     QElapsedTimer clock;
@@ -91,7 +47,7 @@ TEST(Program, ASecondCopyFromTheSamePathEndsWithExitCodeZeroWhileTheFirstHoldsIt
 
     ScratchDatabases dbs;
     dbs.exec(dbs.local(), QStringLiteral("insert into configuracao values (1, 'Loja', 'RJ', 1)"));
-    ProgramCopy program(dbs);
+    ProgramFolder program(dbs);
 
     QProcess first;
     program.start(first);

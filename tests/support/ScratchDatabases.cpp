@@ -105,6 +105,18 @@ QSqlDatabase ScratchDatabases::admin(const QString& database)
     return db;
 }
 
+QString ScratchDatabases::adminIni(int smtpPort) const
+{
+    const QString sections = QStringLiteral("[GERENCIA]\r\nPORTA=%1\r\nSERVIDOR=127.0.0.1\r\nBANCO=%2\r\n"
+                                            "[LOCAL]\r\nPORTA=%1\r\nSERVIDOR=127.0.0.1\r\nBANCO=%3\r\n")
+                                 .arg(port())
+                                 .arg(m_central, m_local);
+    if (smtpPort == 0)
+        return sections;
+    return QStringLiteral("[GERAL]\r\nEMAIL1=loja@example.com\r\nCONTATO1=Gerente\r\nPORTA=%1\r\n").arg(smtpPort) +
+           sections;
+}
+
 QSqlQuery ScratchDatabases::exec(const QString& database, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(admin(database));

@@ -26,6 +26,11 @@ public:
     const QString& central() const { return m_central; }
     const QString& local() const { return m_local; }
 
+    // The text of an Admin.ini that points the program at these databases; with
+    // an SMTP port, a [GERAL] section with the store's report address and that
+    // port as well (0: no [GERAL], so the run has no one to mail).
+    QString adminIni(int smtpPort = 0) const;
+
     // Runs statements as the server's administrator, on the given database.
     QSqlQuery exec(const QString& database, const QString& sql, const QVariantList& values = {});
     QVariant scalar(const QString& database, const QString& sql);
