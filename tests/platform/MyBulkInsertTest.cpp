@@ -10,11 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
 using Method = MyBulkInsert::Method;
 using Type = MyRowBatch::Type;
+
+// The program's connection to the scratch local database.
+std::unique_ptr<MyConnection> localConnection(const ScratchDatabases& dbs)
+{
+    auto c = std::make_unique<MyConnection>(BuiltInValues::compiled().localDbUser,
+                                            BuiltInValues::compiled().localDbPassword);
+    c->setHost(QStringLiteral("127.0.0.1"));
+    c->setPort(ScratchDatabases::port());
+    c->setDatabase(dbs.local());
+    return c;
+}
 
 qlonglong executes(MyConnection& c)
 {
@@ -56,10 +68,8 @@ TEST(MyBulkInsert, StoresEveryValueAndNullInOneExecuteOrInExecutesOfAHundredRows
 {
     REQUIRE_TEST_DB();
     ScratchDatabases dbs;
-    MyConnection c(BuiltInValues::compiled().localDbUser, BuiltInValues::compiled().localDbPassword);
-    c.setHost(QStringLiteral("127.0.0.1"));
-    c.setPort(ScratchDatabases::port());
-    c.setDatabase(dbs.local());
+    const std::unique_ptr<MyConnection> connection = localConnection(dbs);
+    MyConnection& c = *connection;
     ASSERT_TRUE(MyBulkInsert::serverHasBulkExecution(c));
     struct Case
     {
@@ -99,10 +109,8 @@ TEST(MyBulkInsert, ARefusedRowRaisesTheServersMessage)
 {
     REQUIRE_TEST_DB();
     ScratchDatabases dbs;
-    MyConnection c(BuiltInValues::compiled().localDbUser, BuiltInValues::compiled().localDbPassword);
-    c.setHost(QStringLiteral("127.0.0.1"));
-    c.setPort(ScratchDatabases::port());
-    c.setDatabase(dbs.local());
+    const std::unique_ptr<MyConnection> connection = localConnection(dbs);
+    MyConnection& c = *connection;
     c.exec(QStringLiteral("CREATE TABLE u (id INT PRIMARY KEY)"));
     for (const Method method : {Method::ArrayBinding, Method::MultiRow}) {
         MyBulkInsert insert(c, QStringLiteral("u"), {"id"}, method);
