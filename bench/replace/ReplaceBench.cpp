@@ -11,6 +11,7 @@
 // The server comes from IBPT_TEST_DB_PORT and IBPT_TEST_DB_SOCKET (scripts/bench).
 
 #include "bench/replace/FormerFill.h"
+#include "bench/support/BenchDatabase.h"
 #include "ibpt_reader/IBPTax.h"
 #include "import/IbptBulkFill.h"
 #include "import/IbptRowMapping.h"
@@ -36,6 +37,8 @@
 
 namespace {
 
+using namespace BenchDatabase;
+
 const QString kDatabase = QStringLiteral("bench_replace");
 const QString kUser = QStringLiteral("bench_replace");
 const QString kPassword = QStringLiteral("bench-replace-pw");
@@ -49,57 +52,11 @@ struct Options
     QStringList files;
 };
 
-[[noreturn]] void fail(const QString& text)
-{
-    std::fprintf(stderr, "bench_replace: %s\n", qPrintable(text));
-    std::exit(1);
-}
-
-// Administrator session over the server's socket: sets up the user and database.
-QSqlDatabase admin()
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench-admin"));
-    db.setUserName(QStringLiteral("root"));
-    db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + qEnvironmentVariable("IBPT_TEST_DB_SOCKET"));
-    if (!db.open())
-        fail(QStringLiteral("cannot reach the MariaDB: ") + db.lastError().text());
-    return db;
-}
-
-void adminExec(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        fail(sql + QStringLiteral(": ") + q.lastError().text());
-}
-
-void prepareServer(QSqlDatabase& db)
-{
-    adminExec(db,
-              QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(kUser, kPassword));
-    adminExec(db, QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(kDatabase, kUser));
-}
-
 // A fresh store database whose `ibpt` has the given engine.
 void freshDatabase(QSqlDatabase& db, const QString& engine)
 {
-    adminExec(db, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(kDatabase));
-    adminExec(db, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET latin1").arg(kDatabase));
-    QFile schema(QStringLiteral(IBPT_SCHEMA_DIR "/local.sql"));
-    if (!schema.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read ") + schema.fileName());
-    QString statement;
-    for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
-        if (line.trimmed().startsWith(QStringLiteral("--")))
-            continue;
-        statement += line + u'\n';
-        if (line.trimmed().endsWith(u';')) {
-            adminExec(db, QStringLiteral("USE `%1`").arg(kDatabase));
-            adminExec(db, statement);
-            statement.clear();
-        }
-    }
-    adminExec(db, QStringLiteral("ALTER TABLE `%1`.ibpt ENGINE=%2").arg(kDatabase, engine));
+    freshStoreDatabase(db, kDatabase);
+    exec(db, QStringLiteral("ALTER TABLE `%1`.ibpt ENGINE=%2").arg(kDatabase, engine));
 }
 
 double median(std::vector<double> values)
@@ -267,8 +224,8 @@ int main(int argc, char** argv)
     const Options options = parse(app.arguments());
     if (qEnvironmentVariableIsEmpty("IBPT_TEST_DB_PORT") || qEnvironmentVariableIsEmpty("IBPT_TEST_DB_SOCKET"))
         fail(QStringLiteral("IBPT_TEST_DB_PORT and IBPT_TEST_DB_SOCKET must name a MariaDB (see scripts/bench)"));
-    QSqlDatabase adminDb = admin();
-    prepareServer(adminDb);
+    QSqlDatabase adminDb = rootSession(QStringLiteral("bench-admin"));
+    grantUser(adminDb, kDatabase, kUser, kPassword);
     QTemporaryDir work;
     QStringList summary;
 
@@ -345,7 +302,7 @@ int main(int argc, char** argv)
                                    .arg(qRound(loaddata)));
             }
         }
-        adminExec(adminDb, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(kDatabase));
+        exec(adminDb, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(kDatabase));
     } catch (const Exception& e) {
         fail(e.message());
     }

@@ -8,6 +8,7 @@
 //   bench_swap_wait [--hold SECONDS] [--rows N]
 // The server comes from IBPT_TEST_DB_PORT and IBPT_TEST_DB_SOCKET (scripts/bench).
 
+#include "bench/support/BenchDatabase.h"
 #include "ibpt_reader/IBPTax.h"
 #include "import/IbptRowMapping.h"
 #include "import/LocalTaxTable.h"
@@ -16,10 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 
 #include <atomic>
@@ -28,59 +26,18 @@
 
 namespace {
 
+using namespace BenchDatabase;
+
 const QString kDatabase = QStringLiteral("bench_swap_wait");
 const QString kUser = QStringLiteral("bench_swap_wait");
 const QString kPassword = QStringLiteral("bench-swap-wait-pw");
 
-[[noreturn]] void fail(const QString& text)
-{
-    std::fprintf(stderr, "bench_swap_wait: %s\n", qPrintable(text));
-    std::exit(1);
-}
-
-// A session of its own over the server's socket, for the thread that calls it.
-QSqlDatabase session(const QString& name)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    db.setUserName(QStringLiteral("root"));
-    db.setDatabaseName(kDatabase);
-    db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + qEnvironmentVariable("IBPT_TEST_DB_SOCKET"));
-    if (!db.open())
-        fail(QStringLiteral("cannot reach the MariaDB: ") + db.lastError().text());
-    return db;
-}
-
-void exec(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        fail(sql + QStringLiteral(": ") + q.lastError().text());
-}
-
 void freshDatabase(const QString& engine, bool trigger, int oldRows)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("admin"));
-        db.setUserName(QStringLiteral("root"));
-        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + qEnvironmentVariable("IBPT_TEST_DB_SOCKET"));
-        if (!db.open())
-            fail(QStringLiteral("cannot reach the MariaDB: ") + db.lastError().text());
-        exec(db, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(kDatabase));
-        exec(db, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET latin1").arg(kDatabase));
-        exec(db, QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(kUser, kPassword));
-        exec(db, QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(kDatabase, kUser));
-        exec(db, QStringLiteral("USE `%1`").arg(kDatabase));
-        QFile schema(QStringLiteral(IBPT_SCHEMA_DIR "/local.sql"));
-        if (!schema.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("cannot read ") + schema.fileName());
-        for (const QString& statement : QString::fromUtf8(schema.readAll()).split(u';')) {
-            QString sql;
-            for (const QString& line : statement.split(u'\n'))
-                if (!line.trimmed().startsWith(QStringLiteral("--")))
-                    sql += line + u'\n';
-            if (!sql.trimmed().isEmpty())
-                exec(db, sql);
-        }
+        QSqlDatabase db = rootSession(QStringLiteral("admin"));
+        freshStoreDatabase(db, kDatabase);
+        grantUser(db, kDatabase, kUser, kPassword);
         exec(db, QStringLiteral("ALTER TABLE ibpt ENGINE=%1").arg(engine));
         for (int i = 0; i < oldRows; ++i)
             exec(db,
@@ -159,7 +116,7 @@ int main(int argc, char** argv)
         std::atomic<bool> stop{false};
         std::thread holder([&] {
             {
-                QSqlDatabase db = session(QStringLiteral("holder"));
+                QSqlDatabase db = rootSession(QStringLiteral("holder"), kDatabase);
                 for (const QString& sql : c.hold)
                     exec(db, sql);
                 held = true;
@@ -175,7 +132,7 @@ int main(int argc, char** argv)
         int queries = 0;
         std::thread reader([&] {
             {
-                QSqlDatabase db = session(QStringLiteral("reader"));
+                QSqlDatabase db = rootSession(QStringLiteral("reader"), kDatabase);
                 while (!stop) {
                     QElapsedTimer t;
                     t.start();
