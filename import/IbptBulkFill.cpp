@@ -8,7 +8,10 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <future>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -44,7 +47,33 @@ double storedRate(double value)
     return value == 0 ? 0.0 : value;
 }
 
-void appendRow(MyRowBatch& batch, const IbptRow& row, std::optional<int> id)
+// A column whose value is the same in every row (the header's texts, Ativa,
+// uf): encoded to UTF-8 once, again only if the value ever changes.
+class RepeatedText
+{
+public:
+    std::string_view utf8(const QString& value)
+    {
+        if (!m_known || value != m_value) {
+            m_value = value;
+            m_utf8 = value.toStdString();
+            m_known = true;
+        }
+        return m_utf8;
+    }
+
+private:
+    QString m_value;
+    std::string m_utf8;
+    bool m_known = false;
+};
+
+struct RepeatedColumns
+{
+    RepeatedText vigenciainicio, vigenciafim, chave, versao, fonte, ativa, uf;
+};
+
+void appendRow(MyRowBatch& batch, RepeatedColumns& repeated, const IbptRow& row, std::optional<int> id)
 {
     if (id)
         batch.addInt(*id);
@@ -56,13 +85,13 @@ void appendRow(MyRowBatch& batch, const IbptRow& row, std::optional<int> id)
     batch.addDouble(storedRate(row.importadosfederal));
     batch.addDouble(storedRate(row.estadual));
     batch.addDouble(storedRate(row.municipal));
-    batch.addText(row.vigenciainicio);
-    batch.addText(row.vigenciafim);
-    batch.addText(row.chave);
-    batch.addText(row.versao);
-    batch.addText(row.fonte);
-    batch.addText(row.ativa);
-    batch.addText(row.uf);
+    batch.addUtf8(repeated.vigenciainicio.utf8(row.vigenciainicio));
+    batch.addUtf8(repeated.vigenciafim.utf8(row.vigenciafim));
+    batch.addUtf8(repeated.chave.utf8(row.chave));
+    batch.addUtf8(repeated.versao.utf8(row.versao));
+    batch.addUtf8(repeated.fonte.utf8(row.fonte));
+    batch.addUtf8(repeated.ativa.utf8(row.ativa));
+    batch.addUtf8(repeated.uf.utf8(row.uf));
     batch.addDate(row.datavenc);
 }
 
@@ -157,7 +186,12 @@ void IbptBulkFill::fill(const TIBPTaxRegistros& records, const IbptHeaderColumns
     int maxRows = insert.maxRowsPerExecute();
     if (m_options.maxRowsPerExecute > 0)
         maxRows = std::min(maxRows, m_options.maxRowsPerExecute);
-    MyRowBatch batch(types);
+    // Two batches take turns: one is sent while the next is built, so the
+    // client's work on the rows overlaps the server's. Only the sending
+    // thread touches the connection until the fill ends.
+    MyRowBatch batches[2] = {MyRowBatch(types), MyRowBatch(types)};
+    int building = 0;
+    RepeatedColumns repeated;
 
     std::optional<TableLock> lock;
     if (m_options.exclusive) {
@@ -167,16 +201,30 @@ void IbptBulkFill::fill(const TIBPTaxRegistros& records, const IbptHeaderColumns
         m_local.exec(QStringLiteral("ALTER TABLE `%1` DISABLE KEYS").arg(m_table));
         lock.emplace(m_local, m_table);
     }
+    // Declared after the lock: on any failure it waits for the batch in
+    // flight before the lock rolls back on the same connection.
+    std::future<void> sending;
+    int sendingLast = -1;
+    const auto finishSending = [&] {
+        if (!sending.valid())
+            return;
+        sending.get(); // rethrows the server's error
+        if (progress)
+            progress(sendingLast);
+    };
     for (int index = 0; index < count; ++index) {
-        appendRow(batch, IbptRowMapping::mapRow(records[index], header),
+        MyRowBatch& batch = batches[building];
+        appendRow(batch, repeated, IbptRowMapping::mapRow(records[index], header),
                   withId ? std::optional<int>(index + 1) : std::nullopt);
         if (batch.rowCount() >= maxRows || batch.wireBytes() >= insert.maxBytesPerExecute() || index == count - 1) {
-            insert.insert(batch);
-            batch.clear();
-            if (progress)
-                progress(index);
+            finishSending();
+            sendingLast = index;
+            sending = std::async(std::launch::async, [&insert, &batch] { insert.insert(batch); });
+            building = 1 - building;
+            batches[building].clear();
         }
     }
+    finishSending();
     if (lock) {
         m_local.exec(QStringLiteral("ALTER TABLE `%1` ENABLE KEYS").arg(m_table));
         lock->commit();

@@ -6,6 +6,26 @@
 #include "platform/core/OleDate.h"
 #include "platform/core/RegionalFormats.h"
 
+namespace {
+
+// What AnsiText::fitColumn gives, without its two conversions and two
+// allocations for the usual value: plain ASCII, no NUL, within the width,
+// which the round trip through the code page leaves as it is.
+QString fitColumn(const QString& text, qsizetype widthBytes)
+{
+    if (text.size() <= widthBytes) {
+        const QChar* chars = text.constData();
+        qsizetype i = 0;
+        while (i < text.size() && chars[i].unicode() != 0 && chars[i].unicode() < 0x80)
+            ++i;
+        if (i == text.size())
+            return text;
+    }
+    return AnsiText::fitColumn(text, widthBytes);
+}
+
+} // namespace
+
 namespace IbptRowMapping {
 
 IbptHeaderColumns headerColumns(double vigenciaInicio, double vigenciaFim, const QString& chave, const QString& versao,
@@ -30,11 +50,11 @@ IbptHeaderColumns headerColumns(const TIBPTax& reader)
 IbptRow mapRow(const TIBPTaxRegistro& record, const IbptHeaderColumns& header)
 {
     IbptRow row;
-    row.codigo = AnsiText::fitColumn(record.NCM, kCodigoWidth);
-    row.ex = AnsiText::fitColumn(record.Excecao, kExWidth);
+    row.codigo = fitColumn(record.NCM, kCodigoWidth);
+    row.ex = fitColumn(record.Excecao, kExWidth);
     // Whatever 8-bit value the reader kept is stored as read, not only the three known kinds.
     row.tipo = static_cast<int>(record.Tabela);
-    row.descricao = AnsiText::fitColumn(record.Descricao, kDescricaoWidth);
+    row.descricao = fitColumn(record.Descricao, kDescricaoWidth);
     row.vigenciainicio = header.vigenciainicio;
     row.vigenciafim = header.vigenciafim;
     row.chave = header.chave;

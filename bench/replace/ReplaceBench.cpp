@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -122,17 +123,26 @@ void rowByRow(MyConnection& local, const TIBPTax& reader)
 }
 
 // Our fill alone, into a fresh empty copy: the replacement without the
-// creation of the copy and the swap, to show which part takes the time.
-double fillOnlyMs(MyConnection& local, const TIBPTax& reader)
+// creation of the copy and the swap, to show which part takes the time. The
+// CPU time this process spent in it tells the client's share from the server's.
+struct FillTimes
+{
+    double ms = 0;
+    double clientCpuMs = 0;
+};
+
+FillTimes fillOnlyMs(MyConnection& local, const TIBPTax& reader)
 {
     const QString copy = QStringLiteral("ibpt_so_carga");
     local.exec(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(copy));
     local.exec(QStringLiteral("CREATE TABLE `%1` LIKE ibpt").arg(copy));
     IbptBulkFill fill(local, copy, {});
     const IbptHeaderColumns header = IbptRowMapping::headerColumns(reader);
+    const std::clock_t cpuStart = std::clock();
     const double ms = timeMs([&] { fill.fill(reader.Itens(), header, {}); });
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     local.exec(QStringLiteral("DROP TABLE `%1`").arg(copy));
-    return ms;
+    return {ms, cpuMs};
 }
 
 QByteArray tsvField(const QString& text)
@@ -259,7 +269,7 @@ int main(int argc, char** argv)
                 table.setBatchRows(options.batch);
                 LocalTaxTable fallback(local);
                 fallback.setFillMethod(MyBulkInsert::Method::MultiRow);
-                std::vector<double> oursRuns, loaddataRuns, fallbackRuns, formerRuns, fillRuns;
+                std::vector<double> oursRuns, loaddataRuns, fallbackRuns, formerRuns, fillRuns, fillCpuRuns;
                 for (int rep = 0; rep < options.reps; ++rep) {
                     oursRuns.push_back(timeMs([&] { table.replaceContents(reader, {}); }));
                     expectRows(local, rows, "our replacement");
@@ -269,7 +279,9 @@ int main(int argc, char** argv)
                     expectRows(local, rows, "our multi-row fallback");
                     formerRuns.push_back(timeMs([&] { FormerFill::replaceContents(local, reader); }));
                     expectRows(local, rows, "the former fill");
-                    fillRuns.push_back(fillOnlyMs(local, reader));
+                    const FillTimes fillTimes = fillOnlyMs(local, reader);
+                    fillRuns.push_back(fillTimes.ms);
+                    fillCpuRuns.push_back(fillTimes.clientCpuMs);
                 }
                 const double ours = median(oursRuns);
                 const double loaddata = median(loaddataRuns);
@@ -278,6 +290,7 @@ int main(int argc, char** argv)
                 report("ours as without bulk execution", rows, median(fallbackRuns));
                 report("former fill (INSERT text)", rows, median(formerRuns));
                 report("ours, the fill alone (no copy, no swap)", rows, median(fillRuns));
+                report("  of which CPU time of this client", rows, median(fillCpuRuns));
 
                 // At a few hundred rows a second on InnoDB, repeating the slow way on a big
                 // table would take most of an hour; once is enough to show the order.
@@ -294,12 +307,16 @@ int main(int argc, char** argv)
                 report("LOAD DATA LOCAL INFILE (mariadb)", rows, loaddata);
                 std::printf("  rowwise/ours = %.1f, ours/loaddata = %.2f\n\n", rowwise / ours, ours / loaddata);
 
-                summary.append(QStringLiteral("replace rows=%1 engine=%2 ours_ms=%3 rowwise_ms=%4 loaddata_ms=%5")
-                                   .arg(rows)
-                                   .arg(engine)
-                                   .arg(qRound(ours))
-                                   .arg(qRound(rowwise))
-                                   .arg(qRound(loaddata)));
+                summary.append(
+                    QStringLiteral("replace rows=%1 engine=%2 ours_ms=%3 rowwise_ms=%4 loaddata_ms=%5 fill_ms=%6 "
+                                   "fill_client_cpu_ms=%7")
+                        .arg(rows)
+                        .arg(engine)
+                        .arg(qRound(ours))
+                        .arg(qRound(rowwise))
+                        .arg(qRound(loaddata))
+                        .arg(qRound(median(fillRuns)))
+                        .arg(qRound(median(fillCpuRuns))));
             }
         }
         exec(adminDb, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(kDatabase));

@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Rows waiting to be inserted by MyBulkInsert, kept column by column in the
@@ -25,10 +26,15 @@ public:
     void addDouble(double value);
     // Sent as UTF-8, the character set the Qt driver gives its connections.
     void addText(QStringView value);
+    // A text already in UTF-8, such as a value every row repeats, encoded once.
+    void addUtf8(std::string_view value);
     // An invalid date is stored as NULL. Sent as its ISO text, which the
     // server reads as a DATE literal, the way the date columns were always written.
     void addDate(QDate value);
     void addNull();
+
+    // The text a date is sent as: YYYY-MM-DD, with at least four digits of year.
+    static std::string dateText(QDate value);
 
     int rowCount() const { return m_rows; }
     int columnCount() const { return static_cast<int>(m_columns.size()); }
@@ -48,12 +54,15 @@ public:
         std::vector<unsigned long> lengths; // its length in bytes
         std::vector<char> isNull;
         bool anyNull = false;
+        QDate lastDate; // the last date added and its text, for a date repeated row after row
+        std::string lastDateText;
     };
     const Column& column(int index) const { return m_columns[static_cast<std::size_t>(index)]; }
 
 private:
     Column& next(Type type);
     void appendText(Column& column, QStringView value);
+    void appendBytes(Column& column, const char* bytes, std::size_t size);
     void append(Column& column, bool null);
 
     std::vector<Column> m_columns;
