@@ -1,26 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/os/AppendFile.h"
 
-#include "platform/os/Files.h"
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace os {
-
-AppendFile::~AppendFile()
-{
-    close();
-}
-
-SystemError AppendFile::open(const std::string& path)
-{
-    close();
-    SystemError error;
-    m_fd = openForAppend(path, error);
-    return error;
-}
 
 SystemError AppendFile::size(std::int64_t& bytes) const
 {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/os/AppendFile.h"
 
-#include "platform/os/Files.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -27,19 +25,6 @@ SystemError moveToEnd(HANDLE file)
 }
 
 } // namespace
-
-AppendFile::~AppendFile()
-{
-    close();
-}
-
-SystemError AppendFile::open(const std::string& path)
-{
-    close();
-    SystemError error;
-    m_fd = openForAppend(path, error);
-    return error;
-}
 
 SystemError AppendFile::size(std::int64_t& bytes) const
 {
